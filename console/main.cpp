@@ -1,0 +1,133 @@
+// The test console: prompt for a slot and a delay, poll once, echo the call
+// with its result, repeat until the input ends.
+#include <cstdint>
+#include <cstring>
+
+#include "delaygate/delay_slots.h"
+#include "pair_reader.h"
+#include "raw_io.h"
+
+namespace delaygate {
+namespace {
+
+constexpr char kPrompt[] = "Delaygate(pos, hsec)>";
+
+// Output waits here until the console is about to wait for input (or the
+// buffer fills), so a piped run costs one write per input chunk while the
+// prompt is still on screen before every wait.
+class Output {
+public:
+    void Append(const char* text, size_t len) {
+        if (len > sizeof buffer_ - used_) {
+            Flush();
+        }
+        std::memcpy(buffer_ + used_, text, len);
+        used_ += len;
+    }
+    template <size_t N>
+    void Append(const char (&text)[N]) {
+        Append(text, N - 1);
+    }
+    void AppendInt(int32_t value) {
+        char digits[12];
+        char* start = digits + sizeof digits;
+        // Negating in unsigned arithmetic copes with INT32_MIN.
+        uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        do {
+            *--start = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0) {
+            *--start = '-';
+        }
+        Append(start, static_cast<size_t>(digits + sizeof digits - start));
+    }
+    void Flush() {
+        if (used_ > 0 && !WriteAll(Stream::kOutput, buffer_, used_)) {
+            failed_ = true;
+        }
+        used_ = 0;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    char buffer_[1 << 16];
+    size_t used_ = 0;
+    bool failed_ = false;
+};
+
+struct Console {
+    Output output;
+    bool readFailed = false;
+};
+
+size_t FillFromStdin(void* context, char* buf, size_t cap) {
+    auto* console = static_cast<Console*>(context);
+    console->output.Flush(); // the read may wait: show everything first
+    if (console->output.Failed()) {
+        return 0; // nobody sees the answers any more: stop reading
+    }
+    const long got = ReadInput(buf, cap);
+    if (got < 0) {
+        console->readFailed = true;
+        return 0;
+    }
+    return static_cast<size_t>(got);
+}
+
+void ReportError(Console& console, const char* message, size_t len) {
+    console.output.Flush(); // keep the message after the prompt it answers
+    WriteAll(Stream::kError, message, len);
+}
+
+int Run() {
+    static Console console;
+    static char input[1 << 16];
+    PairReader reader(input, sizeof input, FillFromStdin, &console);
+    int32_t pos = 0;
+    int32_t hsec = 0;
+    for (;;) {
+        console.output.Append(kPrompt);
+        BadToken bad;
+        switch (reader.Next(&pos, &hsec, &bad)) {
+        case InputEvent::kPair: {
+            const int32_t result = Delaygate(pos, hsec);
+            Output& out = console.output;
+            out.Append("Delaygate(");
+            out.AppendInt(pos);
+            out.Append(", ");
+            out.AppendInt(hsec);
+            out.Append(") --> ");
+            out.AppendInt(result);
+            out.Append("\n");
+            break;
+        }
+        case InputEvent::kBadToken: {
+            char message[256];
+            ReportError(console, message, DescribeBadToken(bad, message, sizeof message));
+            break;
+        }
+        case InputEvent::kEnd:
+            // End the prompt's line so that whatever runs next starts on a
+            // fresh one.
+            console.output.Append("\n");
+            console.output.Flush();
+            if (console.output.Failed()) {
+                static const char kMessage[] = "delaygate: cannot write standard output\n";
+                ReportError(console, kMessage, sizeof kMessage - 1);
+                return 1;
+            }
+            if (console.readFailed) {
+                static const char kMessage[] = "delaygate: cannot read standard input\n";
+                ReportError(console, kMessage, sizeof kMessage - 1);
+                return 1;
+            }
+            return 0;
+        }
+    }
+}
+
+} // namespace
+} // namespace delaygate
+
+int main() { return delaygate::Run(); }

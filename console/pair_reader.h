@@ -1,0 +1,71 @@
+// Turns the console's input bytes into pairs of 32-bit numbers, reports of
+// unusable tokens, and the end of input. Pure logic over a caller's buffer:
+// no allocation, no I/O of its own.
+#ifndef DELAYGATE_PAIR_READER_H
+#define DELAYGATE_PAIR_READER_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace delaygate {
+
+// Fills buf with up to cap (> 0) bytes of input and returns how many it put
+// there; 0 means the input has ended. The reader calls it only when every
+// byte it had is used up, that is right before it would have to wait.
+using FillFunction = size_t (*)(void* context, char* buf, size_t cap);
+
+enum class InputEvent {
+    kPair,     // two whole numbers in the 32-bit range
+    kBadToken, // a token that is not one; the rest of its line was skipped
+    kEnd,      // input ended; a lone first number before it is dropped
+};
+
+// What the reader knows of a rejected token: its first bytes, to name it.
+struct BadToken {
+    static constexpr size_t kKeptBytes = 32;
+    enum class Reason { kNotANumber, kOutOfRange };
+
+    Reason reason = Reason::kNotANumber;
+    char text[kKeptBytes] = {};
+    size_t keptLength = 0; // bytes of text in use
+    bool truncated = false; // the token was longer than kKeptBytes
+};
+
+class PairReader {
+public:
+    // buffer must outlive the reader; capacity > 0.
+    PairReader(char* buffer, size_t capacity, FillFunction fill, void* context);
+
+    // Reads up to the next pair, bad token or end of input. pos and hsec are
+    // written only for kPair, bad only for kBadToken. After kEnd every
+    // further call returns kEnd again.
+    InputEvent Next(int32_t* pos, int32_t* hsec, BadToken* bad);
+
+private:
+    static constexpr int kEndOfInput = -1;
+    struct Token;
+
+    int Peek();
+    void Skip() { ++next_; }
+    // Consumes a whitespace-delimited token and its delimiter; false at end
+    // of input.
+    bool ReadToken(Token* token);
+    void SkipRestOfLine();
+
+    char* buffer_;
+    size_t capacity_;
+    FillFunction fill_;
+    void* context_;
+    const char* next_;
+    const char* end_;
+    bool ended_ = false;
+};
+
+// Writes a one-line message naming token into out (always NUL-terminated,
+// line break included when it fits) and returns its length. Bytes that
+// could upset a terminal are shown escaped.
+size_t DescribeBadToken(const BadToken& token, char* out, size_t cap);
+
+} // namespace delaygate
+
+#endif

@@ -1,0 +1,54 @@
+// Standard-stream I/O on file descriptors. On Windows the C runtime's
+// descriptors are in text mode, so line breaks go out as CRLF and CRLF
+// input arrives as LF.
+#include "raw_io.h"
+
+#include <cerrno>
+#include <climits>
+
+#ifdef _WIN32
+#include <io.h>
+#define DG_READ _read
+#define DG_WRITE _write
+#else
+#include <unistd.h>
+#define DG_READ read
+#define DG_WRITE write
+#endif
+
+namespace delaygate {
+namespace {
+
+// Both platforms take the count as an unsigned int at most.
+constexpr size_t kMaxChunk = INT_MAX / 2;
+
+unsigned Chunk(size_t len) { return static_cast<unsigned>(len < kMaxChunk ? len : kMaxChunk); }
+
+} // namespace
+
+long ReadInput(char* buf, size_t cap) {
+    for (;;) {
+        const auto got = DG_READ(0, buf, Chunk(cap));
+        if (got >= 0 || errno != EINTR) {
+            return static_cast<long>(got);
+        }
+    }
+}
+
+bool WriteAll(Stream stream, const char* data, size_t len) {
+    const int fd = stream == Stream::kOutput ? 1 : 2;
+    while (len > 0) {
+        const auto put = DG_WRITE(fd, data, Chunk(len));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        data += put;
+        len -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+} // namespace delaygate

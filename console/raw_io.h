@@ -1,0 +1,21 @@
+// Unbuffered reads and writes on the standard streams; the console keeps
+// its own buffers so that it alone decides when output is flushed.
+#ifndef DELAYGATE_RAW_IO_H
+#define DELAYGATE_RAW_IO_H
+
+#include <cstddef>
+
+namespace delaygate {
+
+enum class Stream { kOutput, kError };
+
+// Reads up to cap bytes of standard input, waiting for at least one.
+// Returns the count, 0 at the end of input, or -1 on a read error.
+long ReadInput(char* buf, size_t cap);
+
+// Writes all len bytes to the stream; false if it could not.
+bool WriteAll(Stream stream, const char* data, size_t len);
+
+} // namespace delaygate
+
+#endif

@@ -1,0 +1,210 @@
+// The slot table against a fake clock: arming, running out, re-arming,
+// cancelling, slot numbers, the midnight rule and unusable delays.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "delaygate/delay_slots.h"
+#include "fake_clock.h"
+
+namespace {
+
+using fakeclock::At;
+
+constexpr int32_t kRunning = -1;
+constexpr int32_t kIdle = 0;
+constexpr uint32_t kDay = 8640000;
+constexpr uint32_t kHalfDay = 4320000;
+
+class DelaySlots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The table is process-wide: start every test from idle slots.
+        for (int32_t pos = 0; pos < 100; ++pos) {
+            Delaygate(pos, 0);
+        }
+        fakeclock::Set(At(12, 0, 0));
+        fakeclock::TakeReadCount();
+    }
+
+    // Polls at time t.
+    static int32_t PollAt(uint32_t t, int32_t pos, int32_t hsec) {
+        fakeclock::Set(t % kDay);
+        return Delaygate(pos, hsec);
+    }
+};
+
+TEST_F(DelaySlots, RunsUntilTheDeadlineThenReportsOnceAndRearms) {
+    const uint32_t armed = At(10, 0, 0, 0);
+    EXPECT_EQ(PollAt(armed, 5, 100), kRunning);
+    EXPECT_EQ(PollAt(armed + 1, 5, 100), kRunning);
+    EXPECT_EQ(PollAt(armed + 99, 5, 100), kRunning);
+    EXPECT_EQ(PollAt(armed + 100, 5, 100), kIdle);
+    // The 0 left the slot idle: this poll arms a new delay from now.
+    EXPECT_EQ(PollAt(armed + 150, 5, 100), kRunning);
+    EXPECT_EQ(PollAt(armed + 249, 5, 100), kRunning);
+    EXPECT_EQ(PollAt(armed + 250, 5, 100), kIdle);
+}
+
+TEST_F(DelaySlots, PollingEveryFewHundredthsSeesOneZeroPerPeriod) {
+    // A polling loop on slot 5 every 3 hundredths for 10 s, crossing
+    // midnight: each period starts on the poll after the 0 and lasts 1 s.
+    uint32_t t = At(23, 59, 55, 0);
+    uint32_t periodStart = t;
+    int zeros = 0;
+    for (uint32_t step = 0; step < 334; ++step, t += 3) {
+        const int32_t result = PollAt(t, 5, 100);
+        if (t >= periodStart + 100) {
+            ASSERT_EQ(result, kIdle) << "poll at " << t;
+            ++zeros;
+            periodStart = t + 3; // the next poll arms
+        } else {
+            ASSERT_EQ(result, kRunning) << "poll at " << t;
+        }
+    }
+    EXPECT_EQ(zeros, 9);
+}
+
+TEST_F(DelaySlots, LaterDelaysDoNotMoveTheDeadline) {
+    const uint32_t armed = At(8, 30, 0);
+    EXPECT_EQ(PollAt(armed, 1, 100), kRunning);
+    EXPECT_EQ(PollAt(armed + 50, 1, 10), kRunning);      // shorter: ignored
+    EXPECT_EQ(PollAt(armed + 99, 1, 100000), kRunning);  // longer: ignored
+    EXPECT_EQ(PollAt(armed + 99, 1, -5), kRunning);      // negative: ignored
+    EXPECT_EQ(PollAt(armed + 100, 1, 100000), kIdle);
+}
+
+TEST_F(DelaySlots, ZeroDelayCancelsWithoutReadingTheClock) {
+    EXPECT_EQ(PollAt(At(1, 0, 0), 7, 500), kRunning);
+    fakeclock::TakeReadCount();
+    EXPECT_EQ(PollAt(At(1, 0, 1), 7, 0), kIdle);  // running slot
+    EXPECT_EQ(PollAt(At(1, 0, 2), 7, 0), kIdle);  // already idle
+    EXPECT_EQ(fakeclock::TakeReadCount(), 0);
+    // Idle now, so the next poll arms a fresh delay from its own time.
+    EXPECT_EQ(PollAt(At(1, 0, 3), 7, 500), kRunning);
+    EXPECT_EQ(PollAt(At(1, 0, 7, 99), 7, 500), kRunning);
+    EXPECT_EQ(PollAt(At(1, 0, 8), 7, 500), kIdle);
+}
+
+TEST_F(DelaySlots, ReadsTheClockTwiceToArmAndOnceToPoll) {
+    Delaygate(3, 100);
+    EXPECT_EQ(fakeclock::TakeReadCount(), 2);
+    Delaygate(3, 100);
+    EXPECT_EQ(fakeclock::TakeReadCount(), 1);
+    Delaygate(100, 100);
+    Delaygate(-1, 100);
+    EXPECT_EQ(fakeclock::TakeReadCount(), 0);
+}
+
+TEST_F(DelaySlots, SlotNumbersOutsideTheTableAnswerZeroAndTouchNothing) {
+    const uint32_t armed = At(15, 0, 0);
+    EXPECT_EQ(PollAt(armed, 0, 100), kRunning);
+    EXPECT_EQ(PollAt(armed, 99, 100), kRunning);
+    for (int32_t pos : {-1, 100, std::numeric_limits<int32_t>::min(),
+                        std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(pos);
+        for (int32_t hsec : {100, 0, -1}) {
+            EXPECT_EQ(PollAt(armed + 10, pos, hsec), kIdle);
+        }
+    }
+    EXPECT_EQ(fakeclock::TakeReadCount(), 4);
+    // The edge slots kept running: neither cancelled by the 0 nor moved.
+    EXPECT_EQ(PollAt(armed + 99, 0, 100), kRunning);
+    EXPECT_EQ(PollAt(armed + 99, 99, 100), kRunning);
+    EXPECT_EQ(PollAt(armed + 100, 0, 100), kIdle);
+    EXPECT_EQ(PollAt(armed + 100, 99, 100), kIdle);
+}
+
+TEST_F(DelaySlots, SlotsAreIndependent) {
+    const uint32_t t = At(6, 0, 0);
+    EXPECT_EQ(PollAt(t, 10, 100), kRunning);
+    EXPECT_EQ(PollAt(t, 11, 200), kRunning);
+    EXPECT_EQ(PollAt(t, 12, 300), kRunning);
+    EXPECT_EQ(PollAt(t + 1, 11, 0), kIdle); // cancel 11
+    EXPECT_EQ(PollAt(t + 100, 10, 100), kIdle); // 10 runs out
+    EXPECT_EQ(PollAt(t + 100, 12, 300), kRunning);
+    EXPECT_EQ(PollAt(t + 150, 11, 50), kRunning); // 11 re-armed alone
+    EXPECT_EQ(PollAt(t + 199, 11, 50), kRunning);
+    EXPECT_EQ(PollAt(t + 200, 11, 50), kIdle);
+    EXPECT_EQ(PollAt(t + 299, 12, 300), kRunning);
+    EXPECT_EQ(PollAt(t + 300, 12, 300), kIdle);
+}
+
+TEST_F(DelaySlots, DelayAcrossMidnightEndsOnTime) {
+    EXPECT_EQ(PollAt(At(23, 59, 59, 50), 2, 100), kRunning);
+    EXPECT_EQ(PollAt(At(23, 59, 59, 99), 2, 100), kRunning);
+    EXPECT_EQ(PollAt(At(0, 0, 0, 5), 2, 100), kRunning); // reading moved a day on
+    EXPECT_EQ(PollAt(At(0, 0, 0, 49), 2, 100), kRunning);
+    EXPECT_EQ(PollAt(At(0, 0, 0, 50), 2, 100), kIdle);
+}
+
+TEST_F(DelaySlots, SlotPolledNextMorningStillWaitsForItsDeadline) {
+    // Armed 20:00:00.00 for 1 s; the next poll comes 13 hours later. The
+    // deadline then lies 11 h ahead (less than half a day), so the reading
+    // stays in its own day and the slot is still running.
+    EXPECT_EQ(PollAt(At(20, 0, 0), 4, 100), kRunning);
+    EXPECT_EQ(PollAt(At(9, 0, 0), 4, 100), kRunning);
+    EXPECT_EQ(PollAt(At(20, 0, 0, 99), 4, 100), kRunning);
+    EXPECT_EQ(PollAt(At(20, 0, 1), 4, 100), kIdle);
+}
+
+TEST_F(DelaySlots, HalfDayIsTheLongestDelayTimed) {
+    struct Case {
+        uint32_t armedAt;
+        int32_t hsec;
+        int32_t onArming;
+    };
+    const Case cases[] = {
+        {At(0, 0, 0), static_cast<int32_t>(kHalfDay), kRunning},
+        {At(18, 0, 0), static_cast<int32_t>(kHalfDay), kRunning},
+        // Above half a day the arming poll's own reading is taken for the
+        // next day's, so the delay is over at once.
+        {At(0, 0, 0), static_cast<int32_t>(kHalfDay + 1), kIdle},
+        {At(18, 0, 0), static_cast<int32_t>(kHalfDay + 1), kIdle},
+        {At(7, 0, 0), static_cast<int32_t>(kDay), kIdle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "armed at " << c.armedAt << " for " << c.hsec);
+        Delaygate(8, 0);
+        EXPECT_EQ(PollAt(c.armedAt, 8, c.hsec), c.onArming);
+        EXPECT_EQ(PollAt(c.armedAt, 9, 1), kRunning) << "other slots unaffected";
+        Delaygate(9, 0);
+        if (c.onArming == kRunning) {
+            const uint32_t end = c.armedAt + static_cast<uint32_t>(c.hsec);
+            EXPECT_EQ(PollAt(end - 1, 8, 1), kRunning);
+            EXPECT_EQ(PollAt(end, 8, 1), kIdle);
+        }
+    }
+}
+
+TEST_F(DelaySlots, ArmingPollSeesTheDeadlinePassedBetweenItsReadings) {
+    fakeclock::Set(At(11, 0, 0, 0));
+    fakeclock::MoveAfterNextRead(At(11, 0, 0, 1));
+    EXPECT_EQ(Delaygate(6, 1), kIdle);
+    EXPECT_EQ(PollAt(At(11, 0, 0, 2), 6, 1), kRunning) << "left idle, so this arms";
+}
+
+TEST_F(DelaySlots, UnusableDelaysOnAnIdleSlotAreOverAtOnce) {
+    // A negative delay, or one longer than a day, would set a deadline that
+    // no later reading reaches: the slot would run for ever. It counts as
+    // over instead, leaves the slot idle and reads no clock.
+    const int32_t delays[] = {-1, -50, -8640000, std::numeric_limits<int32_t>::min(),
+                              static_cast<int32_t>(kDay + 1),
+                              std::numeric_limits<int32_t>::max()};
+    const uint32_t times[] = {At(0, 0, 0, 0), At(0, 0, 0, 10), At(12, 0, 0),
+                              At(23, 59, 59, 99)};
+    for (uint32_t t : times) {
+        for (int32_t hsec : delays) {
+            SCOPED_TRACE(testing::Message() << "at " << t << " delay " << hsec);
+            fakeclock::TakeReadCount();
+            EXPECT_EQ(PollAt(t, 42, hsec), kIdle);
+            EXPECT_EQ(PollAt(t, 42, hsec), kIdle);
+            EXPECT_EQ(fakeclock::TakeReadCount(), 0);
+            EXPECT_EQ(PollAt(t, 42, 100), kRunning) << "still armable";
+            EXPECT_EQ(PollAt(t + 100, 42, 100), kIdle);
+        }
+    }
+}
+
+} // namespace

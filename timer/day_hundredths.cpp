@@ -1,0 +1,24 @@
+// Weighing a time of day into hundredths since local midnight.
+#include "delaygate/delay_slots.h"
+#include "time_units.h"
+
+using namespace delaygate;
+
+extern "C" int32_t DayHundredths(int32_t hours, int32_t minutes, int32_t seconds,
+                                 int32_t hundredths) {
+    // Unsigned arithmetic: out-of-range arguments wrap modulo 2^32 instead of
+    // overflowing, and the conversion back to int32_t is modular.
+    const uint32_t sum = static_cast<uint32_t>(hours) * kHundredthsPerHour +
+                         static_cast<uint32_t>(minutes) * kHundredthsPerMinute +
+                         static_cast<uint32_t>(seconds) * kHundredthsPerSecond +
+                         static_cast<uint32_t>(hundredths);
+    return static_cast<int32_t>(sum);
+}
+
+extern "C" int32_t ClockHundredths(ClockReading reading) {
+    // Reducing every field first keeps the result below one day even for a
+    // record that was not filled by ReadClock.
+    return DayHundredths(reading.hours % kHoursPerDay, reading.minutes % kMinutesPerHour,
+                         reading.seconds % kSecondsPerMinute,
+                         reading.hundredths % kHundredthsPerSecond);
+}

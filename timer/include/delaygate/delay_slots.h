@@ -1,0 +1,72 @@
+/*
+ * delaygate: a non-blocking, polled delay timer with 100 slots, counting in
+ * hundredths of a second of local wall-clock time.
+ *
+ * Usable from C99 and C++. Nothing here allocates, blocks or sleeps; the
+ * slot table is process-wide static storage and is not safe to poll from
+ * several threads at once.
+ */
+#ifndef DELAYGATE_DELAY_SLOTS_H
+#define DELAYGATE_DELAY_SLOTS_H
+
+#include <stdint.h>
+
+/* DELAYGATE_API marks the public operations; everything else in the library
+ * stays out of the shared library's symbol table. */
+#if defined(_WIN32) && defined(DELAYGATE_SHARED)
+#  if defined(DELAYGATE_BUILDING)
+#    define DELAYGATE_API __declspec(dllexport)
+#  else
+#    define DELAYGATE_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__) && defined(DELAYGATE_BUILDING)
+#  define DELAYGATE_API __attribute__((visibility("default")))
+#else
+#  define DELAYGATE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One reading of the local time of day. Field order and widths are fixed:
+ * the record is four bytes and travels by value. */
+typedef struct ClockReading {
+    uint8_t minutes;    /* 0..59 as read */
+    uint8_t hours;      /* 0..23 as read */
+    uint8_t hundredths; /* 0..99 as read: milliseconds / 10, truncated */
+    uint8_t seconds;    /* 0..59 as read */
+} ClockReading;
+
+/* Reads the local wall-clock time of day, to the hundredth of a second.
+ * Never fails; the date is not kept. */
+DELAYGATE_API ClockReading ReadClock(void);
+
+/* Weighs a time of day into hundredths since midnight:
+ * hours*360000 + minutes*6000 + seconds*100 + hundredths, in 32-bit
+ * wrap-around arithmetic. Checks no range. */
+DELAYGATE_API int32_t DayHundredths(int32_t hours, int32_t minutes,
+                                    int32_t seconds, int32_t hundredths);
+
+/* Hundredths since midnight of a reading, each field first reduced modulo
+ * its range (24, 60, 60, 100). Always in 0..8639999, whatever the record
+ * holds. */
+DELAYGATE_API int32_t ClockHundredths(ClockReading reading);
+
+/* Polls delay slot pos (0..99). On an idle slot, arms a delay of hsec
+ * hundredths of a second. Returns -1 while the slot's delay runs and 0
+ * otherwise: once when the delay is over (which leaves the slot idle, so
+ * the next poll arms it again), for hsec 0 (cancels the slot), and for a
+ * slot number out of range (touches nothing).
+ *
+ * hsec matters only on the poll that arms; later polls of a running slot
+ * ignore it unless it is 0. Delays up to 4320000 (12 hours) are timed
+ * exactly across midnight; a longer or a negative delay counts as over on
+ * the poll that arms it. Never blocks; reads the clock at most twice. */
+DELAYGATE_API int32_t Delaygate(int32_t pos, int32_t hsec);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DELAYGATE_DELAY_SLOTS_H */
