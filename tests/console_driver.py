@@ -1,0 +1,173 @@
+"""Runs the delaygate console as a child process for the end-to-end tests.
+
+The console is started through a pipe or a pseudo-terminal; a background
+thread gathers what it writes so that a test can wait, with a deadline, for
+the text it expects without ever blocking on a read.
+"""
+import os
+import shlex
+import subprocess
+import sys
+import threading
+import time
+
+PROMPT = "Delaygate(pos, hsec)>"
+# Generous: a loaded machine, or Wine starting up, may take a while.
+WAIT_SECONDS = 30.0
+
+
+def console_command(exe):
+    """The command that runs the console, behind the cross-build emulator if any."""
+    emulator = os.environ.get("DELAYGATE_EMULATOR", "")
+    return shlex.split(emulator.replace(";", " ")) + [exe]
+
+
+def emulated():
+    return bool(os.environ.get("DELAYGATE_EMULATOR"))
+
+
+def line_end():
+    """Windows consoles write text-mode line ends."""
+    return "\r\n" if emulated() else "\n"
+
+
+class _Collector:
+    def __init__(self, fd):
+        self._fd = fd
+        self._data = bytearray()
+        self._closed = False
+        self._cond = threading.Condition()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while True:
+            try:
+                chunk = os.read(self._fd, 65536)
+            except OSError:  # a pseudo-terminal reports EIO once the child is gone
+                chunk = b""
+            with self._cond:
+                if not chunk:
+                    self._closed = True
+                    self._cond.notify_all()
+                    return
+                self._data += chunk
+                self._cond.notify_all()
+
+    def text(self):
+        with self._cond:
+            return self._data.decode("utf-8", "replace")
+
+    def wait_for(self, predicate, timeout):
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while not predicate(self._data.decode("utf-8", "replace"), self._closed):
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self._cond.wait(left)
+            return True
+
+    def wait_closed(self, timeout):
+        return self.wait_for(lambda _text, closed: closed, timeout)
+
+
+class Console:
+    """One running console; stdin and stdout are a pipe or a terminal."""
+
+    def __init__(self, exe, terminal=False, env=None):
+        self.terminal = terminal
+        cmd = console_command(exe)
+        if terminal:
+            import pty
+            import termios
+            master, slave = pty.openpty()
+            attrs = termios.tcgetattr(slave)
+            attrs[1] &= ~termios.ONLCR  # keep the console's own line ends
+            termios.tcsetattr(slave, termios.TCSANOW, attrs)
+            self.proc = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=slave,
+                                         env=env, start_new_session=True)
+            os.close(slave)
+            self._in_fd = master
+            self.out = _Collector(master)
+            self.err = None
+        else:
+            self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, env=env)
+            self._in_fd = self.proc.stdin.fileno()
+            self.out = _Collector(self.proc.stdout.fileno())
+            self.err = _Collector(self.proc.stderr.fileno())
+
+    def type(self, text):
+        os.write(self._in_fd, text.encode())
+
+    def end_input(self):
+        if self.terminal:
+            self.type("\x04")  # Ctrl+D at the start of a line
+        else:
+            self.proc.stdin.close()
+
+    def expect_count(self, text, count, timeout=WAIT_SECONDS):
+        """Waits until text occurs count times in the output; returns the output."""
+        ok = self.out.wait_for(lambda out, _closed: out.count(text) >= count, timeout)
+        output = self.out.text()
+        if not ok:
+            raise AssertionError("waited %.0f s for %d x %r; output so far: %r"
+                                 % (timeout, count, text, output))
+        return output
+
+    def poll(self, pos, hsec):
+        """Types one pair and returns the result the console echoes for it."""
+        echo = "Delaygate(%d, %d) --> " % (pos, hsec)
+        seen = self.out.text().count(echo)
+        self.type("%d %d\n" % (pos, hsec))
+        out = self.expect_count(echo, seen + 1)
+        start = 0
+        for _ in range(seen + 1):
+            start = out.index(echo, start) + len(echo)
+        # The next prompt follows only once the whole echo line is out.
+        if not self.out.wait_for(lambda text, _closed: PROMPT in text[start:], WAIT_SECONDS):
+            raise AssertionError("no prompt after %r: %r" % (echo, self.out.text()))
+        return int(self.out.text()[start:].split()[0])
+
+    def finish(self, timeout=WAIT_SECONDS):
+        """Ends the input and returns the exit status."""
+        self.end_input()
+        try:
+            return self.proc.wait(timeout)
+        finally:
+            self.close()
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if self.terminal:
+            self.out.wait_closed(5)
+            try:
+                os.close(self._in_fd)
+            except OSError:
+                pass
+        else:
+            for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
+                try:
+                    stream.close()
+                except (OSError, ValueError):
+                    pass
+
+
+def run_piped(exe, data, env=None, timeout=WAIT_SECONDS):
+    """Runs the console on all of data at once; returns (status, stdout, stderr)."""
+    done = subprocess.run(console_command(exe), input=data, capture_output=True,
+                          env=env, timeout=timeout)
+    return done.returncode, done.stdout.decode("utf-8", "replace"), \
+        done.stderr.decode("utf-8", "replace")
+
+
+def main_with_exe(module_globals):
+    """unittest main taking the console's path as the first argument."""
+    import unittest
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s PATH-TO-delaygate [unittest options]" % sys.argv[0])
+    module_globals["EXE"] = sys.argv.pop(1)
+    unittest.main(module=module_globals["__name__"], verbosity=2)

@@ -1,0 +1,125 @@
+"""End-to-end tests of the delaygate console through a pipe and a terminal.
+
+Usage: console_test.py PATH-TO-delaygate
+"""
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from console_driver import (PROMPT, Console, emulated, line_end,  # noqa: E402
+                            main_with_exe, run_piped)
+
+EXE = None
+
+
+def echo(pos, hsec, result):
+    return "Delaygate(%d, %d) --> %d" % (pos, hsec, result) + line_end()
+
+
+class PipedDialogue(unittest.TestCase):
+    def run_console(self, text):
+        status, out, err = run_piped(EXE, text.encode())
+        self.assertEqual(status, 0, err)
+        return out, err
+
+    def test_pairs_on_one_line_split_over_lines_and_with_any_whitespace(self):
+        out, err = self.run_console("10 500 11 500\n12\n500\r\n\t13 \t 500 \n")
+        expected = "".join(PROMPT + echo(pos, 500, -1) for pos in (10, 11, 12, 13))
+        self.assertEqual(out, expected + PROMPT + line_end())
+        self.assertEqual(err, "")
+
+    def test_cancel_and_slot_numbers_out_of_range(self):
+        out, _ = self.run_console(
+            "3 500\n3 0\n3 0\n150 10\n-1 10\n100 1\n-2147483648 2147483647\n")
+        self.assertEqual(out, PROMPT + echo(3, 500, -1) + PROMPT + echo(3, 0, 0)
+                         + PROMPT + echo(3, 0, 0) + PROMPT + echo(150, 10, 0)
+                         + PROMPT + echo(-1, 10, 0) + PROMPT + echo(100, 1, 0)
+                         + PROMPT + echo(-2147483648, 2147483647, 0) + PROMPT + line_end())
+
+    def test_bad_tokens_get_one_message_each_and_spare_the_next_line(self):
+        out, err = self.run_console(
+            "abc 1 2\n4 x 9 9\n99999999999 1\n5 6\n" + "junk " * 200000 + "\n7 8\n")
+        self.assertEqual(out, PROMPT * 4 + echo(5, 6, -1) + PROMPT * 2 + echo(7, 8, -1)
+                         + PROMPT + line_end())
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 4, err)
+        self.assertIn('"abc" is not a whole decimal number', lines[0])
+        self.assertIn('"x" is not a whole decimal number', lines[1])
+        self.assertIn('"99999999999" is outside -2147483648..2147483647', lines[2])
+        self.assertIn('"junk"', lines[3])
+        for line in lines:
+            self.assertTrue(line.startswith("delaygate: "), line)
+
+    def test_end_of_input_ends_the_console_and_drops_a_half_pair(self):
+        for text in ("", "  \n", "5 6 7", "5 6\n7\n"):
+            with self.subTest(text=text):
+                out, err = self.run_console(text)
+                polled = [echo(5, 6, -1)] if "5" in text else []
+                self.assertEqual(out, "".join(PROMPT + e for e in polled) + PROMPT + line_end())
+                self.assertEqual(err, "")
+
+
+class LiveConsole(unittest.TestCase):
+    """Typing into a running console, through a pipe and through a terminal."""
+
+    def start(self, terminal):
+        console = Console(EXE, terminal=terminal)
+        self.addCleanup(console.close)
+        return console
+
+    def terminals(self):
+        # Wine's console does not drive a Unix pseudo-terminal as Windows would.
+        return (False,) if emulated() else (False, True)
+
+    def test_prompt_is_shown_before_anything_is_typed(self):
+        for terminal in self.terminals():
+            with self.subTest(terminal=terminal):
+                console = self.start(terminal)
+                self.assertEqual(console.expect_count(PROMPT, 1), PROMPT)
+                self.assertEqual(console.finish(), 0)
+
+    def test_a_pair_typed_over_two_lines_gets_no_prompt_between(self):
+        for terminal in self.terminals():
+            with self.subTest(terminal=terminal):
+                console = self.start(terminal)
+                console.expect_count(PROMPT, 1)
+                console.type("4\n")
+                time.sleep(0.2)
+                console.type("700\n")
+                out = console.expect_count(PROMPT, 2)
+                self.assertEqual(out.count(PROMPT), 2, out)
+                self.assertIn(echo(4, 700, -1), out)
+                self.assertEqual(console.finish(), 0)
+
+    def test_real_delay_runs_out_then_rearms(self):
+        for terminal in self.terminals():
+            with self.subTest(terminal=terminal):
+                console = self.start(terminal)
+                console.expect_count(PROMPT, 1)
+                # 0.3 s delay: polls right away still run; after 0.6 s it is over.
+                self.assertEqual(console.poll(1, 30), -1)
+                self.assertEqual(console.poll(2, 6000), -1)
+                self.assertEqual(console.poll(1, 30), -1)
+                time.sleep(0.6)
+                self.assertEqual(console.poll(1, 30), 0)
+                self.assertEqual(console.poll(1, 30), -1)  # the 0 left it idle: re-armed
+                self.assertEqual(console.poll(2, 6000), -1)  # the long one still runs
+                self.assertEqual(console.finish(), 0)
+
+    def test_bad_input_at_a_terminal_keeps_the_dialogue(self):
+        if emulated():
+            self.skipTest("no pseudo-terminal under the emulator")
+        console = self.start(True)
+        console.expect_count(PROMPT, 1)
+        console.type("hello 5\n")
+        out = console.expect_count(PROMPT, 2)
+        self.assertIn('delaygate: "hello" is not a whole decimal number', out)
+        self.assertEqual(console.poll(6, 100), -1)
+        self.assertEqual(console.finish(), 0)
+        self.assertTrue(console.out.text().endswith(PROMPT + "\n"))
+
+
+if __name__ == "__main__":
+    main_with_exe(globals())
