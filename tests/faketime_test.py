@@ -1,0 +1,153 @@
+"""The built console on its real clock, with the time of day set by libfaketime.
+
+Usage: faketime_test.py PATH-TO-delaygate
+Exits with status 77 (skipped) where libfaketime is not installed.
+"""
+import calendar
+import glob
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from console_driver import PROMPT, Console, main_with_exe  # noqa: E402
+
+EXE = None
+SKIPPED = 77
+
+
+def find_libfaketime():
+    for pattern in ("/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
+                    "/usr/local/lib/faketime/libfaketime.so.1"):
+        found = sorted(glob.glob(pattern))
+        if found:
+            return found[0]
+    return None
+
+
+LIBFAKETIME = find_libfaketime()
+
+
+def epoch(utc_text):
+    """POSIX seconds of a UTC time written "YYYY-MM-DD hh:mm:ss"."""
+    return calendar.timegm(time.strptime(utc_text, "%Y-%m-%d %H:%M:%S"))
+
+
+class FakeTimeCase(unittest.TestCase):
+    def environment(self, tz, **faketime):
+        env = dict(os.environ, TZ=tz, LD_PRELOAD=LIBFAKETIME, **faketime)
+        env.pop("DELAYGATE_EMULATOR", None)
+        return env
+
+    def start(self, env):
+        console = Console(EXE, env=env)
+        self.addCleanup(console.close)
+        console.expect_count(PROMPT, 1)
+        return console
+
+
+class SteppedClock(FakeTimeCase):
+    """A stopped clock that the test moves to exact instants between polls."""
+
+    def start_at(self, tz, when, fmt=None):
+        handle, self.clock_file = tempfile.mkstemp(prefix="delaygate-time-")
+        os.close(handle)
+        self.addCleanup(os.unlink, self.clock_file)
+        self.set_clock(when)
+        extra = {"FAKETIME_FMT": fmt} if fmt else {}
+        return self.start(self.environment(tz, FAKETIME_TIMESTAMP_FILE=self.clock_file,
+                                           FAKETIME_NO_CACHE="1", **extra))
+
+    def set_clock(self, when):
+        with open(self.clock_file, "w") as f:
+            f.write(when + "\n")
+
+    def expect_polls(self, console, steps):
+        """steps: (clock setting, pos, hsec, expected result) in order."""
+        for when, pos, hsec, expected in steps:
+            self.set_clock(when)
+            self.assertEqual(console.poll(pos, hsec), expected, "at %s" % when)
+
+    def test_delay_across_midnight_ends_on_the_hundredth(self):
+        console = self.start_at("America/New_York", "2026-12-13 23:59:59.50")
+        self.expect_polls(console, [
+            ("2026-12-13 23:59:59.50", 1, 100, -1),
+            ("2026-12-14 00:00:00.05", 1, 100, -1),
+            ("2026-12-14 00:00:00.49", 1, 100, -1),
+            ("2026-12-14 00:00:00.50", 1, 100, 0),
+        ])
+
+    def test_slot_polled_next_morning_runs_to_its_time_that_evening(self):
+        console = self.start_at("Asia/Tokyo", "2026-12-13 20:00:00")
+        self.expect_polls(console, [
+            ("2026-12-13 20:00:00", 1, 100, -1),
+            ("2026-12-14 09:00:00", 1, 100, -1),
+            ("2026-12-14 20:00:00.99", 1, 100, -1),
+            ("2026-12-14 20:00:01", 1, 100, 0),
+            ("2026-12-14 20:00:01", 1, 100, -1),  # re-armed
+        ])
+
+    def test_negative_delay_just_after_midnight_leaves_no_stuck_slot(self):
+        console = self.start_at("Europe/Berlin", "2026-12-14 00:00:00.10")
+        self.expect_polls(console, [
+            ("2026-12-14 00:00:00.10", 3, -50, 0),
+            ("2026-12-14 00:00:00.20", 3, -2147483648, 0),
+            ("2026-12-14 00:00:00.30", 3, 100, -1),
+            ("2026-12-14 00:00:01.29", 3, 100, -1),
+            ("2026-12-14 00:00:01.30", 3, 100, 0),
+        ])
+
+    def test_spring_daylight_saving_change_shortens_a_delay_by_the_skipped_hour(self):
+        # Berlin, 2027-03-28: 02:00 CET becomes 03:00 CEST. A 1 s delay armed
+        # at 01:59:59.50 is due at 02:00:00.50, a wall time that never comes;
+        # 03:00:00.00, half a second later, is past it.
+        change = epoch("2027-03-28 01:00:00")
+        console = self.start_at("Europe/Berlin", "%d.50" % (change - 1), fmt="%s")
+        self.expect_polls(console, [
+            ("%d.50" % (change - 1), 1, 100, -1),
+            ("%d.99" % (change - 1), 1, 100, -1),
+            ("%d.00" % change, 1, 100, 0),
+        ])
+
+    def test_autumn_daylight_saving_change_lengthens_a_delay_by_the_repeated_hour(self):
+        # Berlin, 2027-10-31: 03:00 CEST becomes 02:00 CET. A 1 s delay armed
+        # at 02:59:59.50 CEST is due at wall time 03:00:00.50, which comes
+        # round again only an hour and a second later.
+        change = epoch("2027-10-31 01:00:00")
+        console = self.start_at("Europe/Berlin", "%d.50" % (change - 1), fmt="%s")
+        self.expect_polls(console, [
+            ("%d.50" % (change - 1), 1, 100, -1),
+            ("%d.50" % change, 1, 100, -1),          # 02:00:00.50 CET
+            ("%d.49" % (change + 3600), 1, 100, -1),  # 03:00:00.49 CET
+            ("%d.50" % (change + 3600), 1, 100, 0),
+        ])
+
+
+class RunningClock(FakeTimeCase):
+    """The clock starts at a set time and runs on at its real pace."""
+
+    def test_delay_armed_just_before_midnight_ends_one_second_later(self):
+        console = self.start(self.environment(
+            "America/New_York", FAKETIME="@2026-12-13 23:59:59.50"))
+        self.assertEqual(console.poll(1, 100), -1)
+        armed = time.monotonic()
+        # The clock started no later than the arming poll was answered, so
+        # 0.55 s on it is past midnight (about 00:00:00.05), and about 0.45 s
+        # short of the deadline: a margin for a slow machine.
+        time.sleep(0.55)
+        result = console.poll(1, 100)
+        if time.monotonic() - armed >= 0.95:
+            self.skipTest("the machine took too long to answer to tell the second apart")
+        self.assertEqual(result, -1)
+        time.sleep(max(0.0, armed + 1.1 - time.monotonic()))
+        self.assertEqual(console.poll(1, 100), 0)
+        self.assertEqual(console.finish(), 0)
+
+
+if __name__ == "__main__":
+    if LIBFAKETIME is None:
+        print("skipped: libfaketime is not installed (Debian packages faketime, libfaketime)")
+        sys.exit(SKIPPED)
+    main_with_exe(globals())
