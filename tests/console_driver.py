@@ -109,11 +109,12 @@ class Console:
 
     def expect_count(self, text, count, timeout=WAIT_SECONDS):
         """Waits until text occurs count times in the output; returns the output."""
-        ok = self.out.wait_for(lambda out, _closed: out.count(text) >= count, timeout)
+        self.out.wait_for(lambda out, closed: closed or out.count(text) >= count, timeout)
         output = self.out.text()
-        if not ok:
-            raise AssertionError("waited %.0f s for %d x %r; output so far: %r"
-                                 % (timeout, count, text, output))
+        if output.count(text) < count:
+            errors = self.err.text() if self.err else ""
+            raise AssertionError("waited for %d x %r; output so far: %r; errors: %r; status %r"
+                                 % (count, text, output, errors, self.proc.poll()))
         return output
 
     def poll(self, pos, hsec):

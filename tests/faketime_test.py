@@ -38,6 +38,10 @@ def epoch(utc_text):
 class FakeTimeCase(unittest.TestCase):
     def environment(self, tz, **faketime):
         env = dict(os.environ, TZ=tz, LD_PRELOAD=LIBFAKETIME, **faketime)
+        # A sanitizer build insists on its runtime coming first; here the
+        # preloaded clock must, and the two do not interfere.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         env.pop("DELAYGATE_EMULATOR", None)
         return env
 

@@ -18,7 +18,11 @@ extern "C" int32_t DayHundredths(int32_t hours, int32_t minutes, int32_t seconds
 extern "C" int32_t ClockHundredths(ClockReading reading) {
     // Reducing every field first keeps the result below one day even for a
     // record that was not filled by ReadClock.
-    return DayHundredths(reading.hours % kHoursPerDay, reading.minutes % kMinutesPerHour,
-                         reading.seconds % kSecondsPerMinute,
-                         reading.hundredths % kHundredthsPerSecond);
+    const auto reduce = [](uint8_t field, uint32_t range) {
+        return static_cast<int32_t>(field % range);
+    };
+    return DayHundredths(reduce(reading.hours, kHoursPerDay),
+                         reduce(reading.minutes, kMinutesPerHour),
+                         reduce(reading.seconds, kSecondsPerMinute),
+                         reduce(reading.hundredths, kHundredthsPerSecond));
 }
