@@ -32,7 +32,7 @@ public:
         char digits[12];
         char* start = digits + sizeof digits;
         // Negating in unsigned arithmetic copes with INT32_MIN.
-        uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        uint32_t magnitude = value < 0 ? 0U - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
         do {
             *--start = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
@@ -48,10 +48,10 @@ public:
         }
         used_ = 0;
     }
-    bool Failed() const { return failed_; }
+    [[nodiscard]] bool Failed() const { return failed_; }
 
 private:
-    char buffer_[1 << 16];
+    char buffer_[1 << 16] = {};
     size_t used_ = 0;
     bool failed_ = false;
 };

@@ -46,17 +46,17 @@ struct PairReader::Token {
         ++length;
     }
 
-    bool IsNumber() const { return digits > 0 && !junk; }
-    bool InRange() const {
+    [[nodiscard]] bool IsNumber() const { return digits > 0 && !junk; }
+    [[nodiscard]] bool InRange() const {
         return magnitude <= (negative ? kMaxNegativeMagnitude : kMaxPositive);
     }
-    int32_t Value() const {
+    [[nodiscard]] int32_t Value() const {
         // In range, so -magnitude fits; computed in 64 bits to avoid negating
         // INT32_MIN in 32.
         const auto wide = static_cast<int64_t>(magnitude);
         return static_cast<int32_t>(negative ? -wide : wide);
     }
-    bool Usable() const { return IsNumber() && InRange(); }
+    [[nodiscard]] bool Usable() const { return IsNumber() && InRange(); }
     void Reject(BadToken* bad) const {
         *bad = shown;
         bad->reason = IsNumber() ? BadToken::Reason::kOutOfRange : BadToken::Reason::kNotANumber;

@@ -4,6 +4,7 @@ Usage: console_test.py PATH-TO-delaygate
 """
 import os
 import sys
+import tempfile
 import time
 import unittest
 
@@ -119,6 +120,27 @@ class LiveConsole(unittest.TestCase):
         self.assertEqual(console.poll(6, 100), -1)
         self.assertEqual(console.finish(), 0)
         self.assertTrue(console.out.text().endswith(PROMPT + "\n"))
+
+
+class HeapUse(unittest.TestCase):
+    def allocations(self, text):
+        counter = os.environ.get("DELAYGATE_ALLOC_COUNTER")
+        if not counter:
+            self.skipTest("no allocation counter in this build")
+        with tempfile.TemporaryDirectory() as tmp:
+            report = os.path.join(tmp, "allocations")
+            env = dict(os.environ, LD_PRELOAD=counter, DELAYGATE_ALLOC_REPORT=report)
+            status, _, _ = run_piped(EXE, text.encode(), env=env)
+            self.assertEqual(status, 0)
+            with open(report) as f:
+                return int(f.read())
+
+    def test_allocations_do_not_grow_with_the_input(self):
+        def pairs(n):
+            # Slots in and out of range; delays that arm, cancel or are unusable.
+            return "".join("%d %d\n" % (i % 120, (i * 37) % 600 - 100)
+                           for i in range(n)) + "x y\n"
+        self.assertEqual(self.allocations(pairs(10)), self.allocations(pairs(20000)))
 
 
 if __name__ == "__main__":

@@ -65,9 +65,9 @@ TEST(DayHundredths, ChecksNoRangeAndWrapsInsteadOfOverflowing) {
     EXPECT_EQ(DayHundredths(-1, 0, 0, 0), -360000);
     // 6000 h overflows 32 bits: the result is the wrapped sum.
     EXPECT_EQ(DayHundredths(6000, 0, 0, 0),
-              static_cast<int32_t>(static_cast<uint32_t>(6000) * 360000u));
+              static_cast<int32_t>(static_cast<uint32_t>(6000) * 360000U));
     EXPECT_EQ(DayHundredths(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX),
-              static_cast<int32_t>(0x7fffffffu * (360000u + 6000u + 100u + 1u)));
+              static_cast<int32_t>(0x7fffffffU * (360000U + 6000U + 100U + 1U)));
 }
 
 } // namespace

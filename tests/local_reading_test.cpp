@@ -87,10 +87,10 @@ TEST_F(LocalReadingTest, AgreesOverManyInstantsInAnyOrder) {
 }
 
 TEST_F(LocalReadingTest, SameTimeOfDayOnAnotherDateGivesTheSameValue) {
-    const time_t winterDay = kSpringChange - 40 * 86400 + 12345;
-    for (int days : {1, 7, 30}) {
+    const time_t winterDay = kSpringChange - time_t{40} * 86400 + 12345;
+    for (time_t days : {1, 7, 30}) {
         EXPECT_EQ(ClockHundredths(LocalReading(winterDay, 420'000'000)),
-                  ClockHundredths(LocalReading(winterDay + days * 86400, 420'000'000)));
+                  ClockHundredths(LocalReading(winterDay + days * time_t{86400}, 420'000'000)));
     }
 }
 

@@ -100,7 +100,7 @@ const Case kCases[] = {
 
 TEST(PairReader, ReadsPairsAndRejectsWhatIsNotOne) {
     for (const Case& c : kCases) {
-        for (size_t chunk : {1u, 2u, 3u, 7u, 4096u}) {
+        for (size_t chunk : {1U, 2U, 3U, 7U, 4096U}) {
             EXPECT_EQ(Events(c.input, chunk), c.events)
                 << "input \"" << c.input << "\" in chunks of " << chunk;
         }
@@ -170,7 +170,7 @@ TEST(DescribeBadToken, NamesTheTokenOnOneSafeLine) {
     // Too small a buffer truncates but still terminates.
     BadToken token;
     char tiny[8];
-    EXPECT_EQ(delaygate::DescribeBadToken(token, tiny, sizeof tiny), 7u);
+    EXPECT_EQ(delaygate::DescribeBadToken(token, tiny, sizeof tiny), 7U);
     EXPECT_STREQ(tiny, "delayga");
 }
 

@@ -10,6 +10,7 @@ namespace delaygate {
 namespace {
 
 constexpr long kNanosecondsPerHundredth = 10'000'000;
+constexpr uint64_t kSecondsPerDay = 86400;
 
 // The coarse clock is a plain memory read where the precise one may need a
 // hardware counter. It serves only where its tick is at least as fine as
@@ -45,7 +46,7 @@ uint64_t ConvertSecond(time_t sec) {
     if (localtime_r(&sec, &local) == nullptr) {
         // Only for instants the C library cannot represent: fall back to
         // UTC arithmetic, which at least keeps the reading in range.
-        const auto inDay = static_cast<uint64_t>(sec) % (24 * 60 * 60);
+        const auto inDay = static_cast<uint64_t>(sec) % kSecondsPerDay;
         local.tm_hour = static_cast<int>(inDay / 3600);
         local.tm_min = static_cast<int>(inDay / 60 % 60);
         local.tm_sec = static_cast<int>(inDay % 60);

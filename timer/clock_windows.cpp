@@ -5,7 +5,7 @@
 #include "time_units.h"
 
 extern "C" ClockReading ReadClock(void) {
-    SYSTEMTIME now;
+    SYSTEMTIME now{};
     GetLocalTime(&now);
     ClockReading reading{};
     reading.hours = static_cast<uint8_t>(now.wHour);
