@@ -1,0 +1,62 @@
+// Cost of a poll, against the cost of reading the clock at all.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+#include "delaygate/delay_slots.h"
+
+namespace {
+
+constexpr int32_t kElevenHours = 3960000; // long enough never to run out here
+constexpr int32_t kOverHalfDay = 4320001; // arms, reads twice, is over at once
+
+// The reference: one raw read of the precise wall clock.
+void BM_RawClockGettime(benchmark::State& state) {
+    timespec now{};
+    for (auto _ : state) {
+        clock_gettime(CLOCK_REALTIME, &now);
+        benchmark::DoNotOptimize(now);
+    }
+}
+BENCHMARK(BM_RawClockGettime);
+
+void BM_ReadClockHundredths(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ClockHundredths(ReadClock()));
+    }
+}
+BENCHMARK(BM_ReadClockHundredths);
+
+void BM_PollRunning(benchmark::State& state) {
+    Delaygate(1, kElevenHours);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Delaygate(1, kElevenHours));
+    }
+    Delaygate(1, 0);
+}
+BENCHMARK(BM_PollRunning);
+
+void BM_PollArming(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Delaygate(2, kOverHalfDay));
+    }
+}
+BENCHMARK(BM_PollArming);
+
+void BM_PollCancel(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Delaygate(3, 0));
+    }
+}
+BENCHMARK(BM_PollCancel);
+
+void BM_PollOutOfRange(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Delaygate(100, 5));
+    }
+}
+BENCHMARK(BM_PollOutOfRange);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+"""Console throughput: 1,000,000 pairs piped through the delaygate console
+and through a plain, fully buffered C stdio loop doing the same poll per
+pair, several rounds, in one run. Prints each round and the median ratio.
+
+Usage: throughput.py BUILD-DIR [--pairs N] [--rounds R]
+"""
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import tempfile
+import time
+
+
+def make_input(path, pairs):
+    rng = random.Random(20261213)
+    with open(path, "w") as f:
+        for _ in range(pairs):
+            # Mostly valid slots with short and long delays, some cancels and
+            # some slots out of range: the mix a hand test would type.
+            pos = rng.randrange(0, 110)
+            hsec = rng.choice((0, rng.randrange(1, 100), rng.randrange(100, 500000)))
+            f.write("%d %d\n" % (pos, hsec))
+
+
+def piped_run(program, input_path):
+    """Seconds for `cat input | program | cat >/dev/null`, and its output lines."""
+    start = time.perf_counter()
+    feeder = subprocess.Popen(["cat", input_path], stdout=subprocess.PIPE)
+    prog = subprocess.Popen([program], stdin=feeder.stdout, stdout=subprocess.PIPE)
+    feeder.stdout.close()
+    counter = subprocess.Popen(["wc", "-l"], stdin=prog.stdout, stdout=subprocess.PIPE)
+    prog.stdout.close()
+    lines = int(counter.communicate()[0])
+    prog.wait()
+    feeder.wait()
+    elapsed = time.perf_counter() - start
+    if prog.returncode != 0:
+        raise SystemExit("%s exited with %d" % (program, prog.returncode))
+    return elapsed, lines
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", help="the CMake build folder")
+    parser.add_argument("--pairs", type=int, default=1000000)
+    parser.add_argument("--rounds", type=int, default=5)
+    args = parser.parse_args()
+    console = os.path.join(args.build, "console", "delaygate")
+    baseline = os.path.join(args.build, "bench", "delaygate_stdio_loop")
+
+    with tempfile.TemporaryDirectory() as tmp:
+        input_path = os.path.join(tmp, "pairs.txt")
+        make_input(input_path, args.pairs)
+        ratios = []
+        for round_no in range(args.rounds):
+            # Alternate the order so that neither always runs on a warm cache.
+            order = [console, baseline] if round_no % 2 == 0 else [baseline, console]
+            times = {}
+            for program in order:
+                times[program], lines = piped_run(program, input_path)
+                if lines != args.pairs + 1:
+                    raise SystemExit("%s wrote %d lines for %d pairs"
+                                     % (program, lines, args.pairs))
+            ratio = times[console] / times[baseline]
+            ratios.append(ratio)
+            print("round %d: console %.3f s, stdio loop %.3f s, ratio %.3f"
+                  % (round_no + 1, times[console], times[baseline], ratio))
+    print("median time ratio console / stdio loop over %d pairs: %.3f (target <= 1.0)"
+          % (args.pairs, statistics.median(ratios)))
+
+
+if __name__ == "__main__":
+    main()
