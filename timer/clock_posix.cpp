@@ -75,9 +75,29 @@ ClockReading LocalReading(time_t sec, long nsec) {
 
 } // namespace delaygate
 
+namespace delaygate {
+namespace {
+
+// Chosen on first use. Racing first uses all choose the same clock, so a
+// plain atomic does; a guarded static would tie C callers to the C++
+// runtime for its lock.
+constexpr int kUnchosen = -1;
+std::atomic<int> chosenClock{kUnchosen};
+
+clockid_t Clock() {
+    int clock = chosenClock.load(std::memory_order_relaxed);
+    if (clock == kUnchosen) {
+        clock = static_cast<int>(PickClock());
+        chosenClock.store(clock, std::memory_order_relaxed);
+    }
+    return static_cast<clockid_t>(clock);
+}
+
+} // namespace
+} // namespace delaygate
+
 extern "C" ClockReading ReadClock(void) {
-    static const clockid_t clock = delaygate::PickClock();
     timespec now{};
-    clock_gettime(clock, &now);
+    clock_gettime(delaygate::Clock(), &now);
     return delaygate::LocalReading(now.tv_sec, now.tv_nsec);
 }
