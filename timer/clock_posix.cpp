@@ -10,6 +10,8 @@ namespace delaygate {
 namespace {
 
 constexpr long kNanosecondsPerHundredth = 10'000'000;
+constexpr uint64_t kSecondsPerMinute = 60;
+constexpr uint64_t kSecondsPerHour = 3600;
 constexpr uint64_t kSecondsPerDay = 86400;
 
 // The coarse clock is a plain memory read where the precise one may need a
@@ -47,9 +49,9 @@ uint64_t ConvertSecond(time_t sec) {
         // Only for instants the C library cannot represent: fall back to
         // UTC arithmetic, which at least keeps the reading in range.
         const auto inDay = static_cast<uint64_t>(sec) % kSecondsPerDay;
-        local.tm_hour = static_cast<int>(inDay / 3600);
-        local.tm_min = static_cast<int>(inDay / 60 % 60);
-        local.tm_sec = static_cast<int>(inDay % 60);
+        local.tm_hour = static_cast<int>(inDay / kSecondsPerHour);
+        local.tm_min = static_cast<int>(inDay % kSecondsPerHour / kSecondsPerMinute);
+        local.tm_sec = static_cast<int>(inDay % kSecondsPerMinute);
     }
     const auto hms = static_cast<uint64_t>(local.tm_hour) << 12 |
                      static_cast<uint64_t>(local.tm_min) << 6 |
