@@ -10,14 +10,16 @@ int main(void) {
     static char out[1 << 16];
     int pos = 0;
     int hsec = 0;
-    setvbuf(stdout, out, _IOFBF, sizeof out);
+    /* Unchecked output and scanf's silent overflow are this baseline's
+     * point: it is the plain way, which the console is measured against. */
+    (void)setvbuf(stdout, out, _IOFBF, sizeof out);
     for (;;) {
-        fputs("Delaygate(pos, hsec)>", stdout);
-        if (scanf("%d %d", &pos, &hsec) != 2) {
+        (void)fputs("Delaygate(pos, hsec)>", stdout);
+        if (scanf("%d %d", &pos, &hsec) != 2) { /* NOLINT(cert-err34-c) */
             break;
         }
-        printf("Delaygate(%d, %d) --> %d\n", pos, hsec, Delaygate(pos, hsec));
+        (void)printf("Delaygate(%d, %d) --> %d\n", pos, hsec, Delaygate(pos, hsec));
     }
-    putchar('\n');
+    (void)putchar('\n');
     return 0;
 }

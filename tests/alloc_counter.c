@@ -9,10 +9,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *ptr, size_t size);
-void *__libc_memalign(size_t alignment, size_t size);
+/* glibc's own allocator entry points, which these replacements forward to. */
+void *__libc_malloc(size_t size);                     /* NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp) */
+void *__libc_calloc(size_t nmemb, size_t size);       /* NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp) */
+void *__libc_realloc(void *ptr, size_t size);         /* NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp) */
+void *__libc_memalign(size_t alignment, size_t size); /* NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp) */
 
 static unsigned long allocations;
 
@@ -23,9 +24,9 @@ void *malloc(size_t size) {
     return __libc_malloc(size);
 }
 
-void *calloc(size_t count, size_t size) {
+void *calloc(size_t nmemb, size_t size) {
     ++allocations;
-    return __libc_calloc(count, size);
+    return __libc_calloc(nmemb, size);
 }
 
 void *realloc(void *ptr, size_t size) {
@@ -43,24 +44,24 @@ void *memalign(size_t alignment, size_t size) {
     return __libc_memalign(alignment, size);
 }
 
-int posix_memalign(void **out, size_t alignment, size_t size) {
-    void *p;
+int posix_memalign(void **memptr, size_t alignment, size_t size) {
+    void *p = NULL;
     ++allocations;
     p = __libc_memalign(alignment, size);
     if (p == NULL) {
         return 12; /* ENOMEM */
     }
-    *out = p;
+    *memptr = p;
     return 0;
 }
 
 __attribute__((destructor)) static void report(void) {
     const char *path = getenv("DELAYGATE_ALLOC_REPORT");
     unsigned long total = allocations; /* before fopen allocates */
-    FILE *file;
+    FILE *file = NULL;
     if (path == NULL || (file = fopen(path, "w")) == NULL) {
         return;
     }
-    fprintf(file, "%lu\n", total);
-    fclose(file);
+    (void)fprintf(file, "%lu\n", total);
+    (void)fclose(file);
 }
