@@ -20,6 +20,10 @@ public:
     void Append(const char* text, size_t len) {
         if (len > sizeof buffer_ - used_) {
             Flush();
+            if (len > sizeof buffer_) {
+                failed_ = failed_ || !WriteAll(Stream::kOutput, text, len);
+                return;
+            }
         }
         std::memcpy(buffer_ + used_, text, len);
         used_ += len;
