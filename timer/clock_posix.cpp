@@ -28,6 +28,21 @@ clockid_t PickClock() {
     return CLOCK_REALTIME;
 }
 
+// Chosen on first use. Racing first uses all choose the same clock, so a
+// plain atomic does; a guarded static would tie C callers to the C++
+// runtime for its lock.
+constexpr int kUnchosen = -1;
+std::atomic<int> chosenClock{kUnchosen};
+
+clockid_t Clock() {
+    int clock = chosenClock.load(std::memory_order_relaxed);
+    if (clock == kUnchosen) {
+        clock = static_cast<int>(PickClock());
+        chosenClock.store(clock, std::memory_order_relaxed);
+    }
+    return static_cast<clockid_t>(clock);
+}
+
 // Local hour, minute and second of the latest UTC second converted, packed
 // into one word so that a reader in any thread sees a consistent pair of
 // key and value:
@@ -75,27 +90,6 @@ ClockReading LocalReading(time_t sec, long nsec) {
     return reading;
 }
 
-} // namespace delaygate
-
-namespace delaygate {
-namespace {
-
-// Chosen on first use. Racing first uses all choose the same clock, so a
-// plain atomic does; a guarded static would tie C callers to the C++
-// runtime for its lock.
-constexpr int kUnchosen = -1;
-std::atomic<int> chosenClock{kUnchosen};
-
-clockid_t Clock() {
-    int clock = chosenClock.load(std::memory_order_relaxed);
-    if (clock == kUnchosen) {
-        clock = static_cast<int>(PickClock());
-        chosenClock.store(clock, std::memory_order_relaxed);
-    }
-    return static_cast<clockid_t>(clock);
-}
-
-} // namespace
 } // namespace delaygate
 
 extern "C" ClockReading ReadClock(void) {
