@@ -32,6 +32,13 @@ def line_end():
 
 
 class _Collector:
+    """Gathers everything readable from fd, which it owns and closes itself.
+
+    Only the reading thread may close its descriptor: were another thread to
+    close it while a read is still to come, the number could be handed to the
+    next console's pipe or terminal, and this thread would steal its output.
+    """
+
     def __init__(self, fd):
         self._fd = fd
         self._data = bytearray()
@@ -41,18 +48,21 @@ class _Collector:
         self._thread.start()
 
     def _run(self):
-        while True:
-            try:
-                chunk = os.read(self._fd, 65536)
-            except OSError:  # a pseudo-terminal reports EIO once the child is gone
-                chunk = b""
-            with self._cond:
-                if not chunk:
-                    self._closed = True
+        try:
+            while True:
+                try:
+                    chunk = os.read(self._fd, 65536)
+                except OSError:  # a pseudo-terminal reports EIO once the child is gone
+                    chunk = b""
+                with self._cond:
+                    if not chunk:
+                        self._closed = True
+                        self._cond.notify_all()
+                        return
+                    self._data += chunk
                     self._cond.notify_all()
-                    return
-                self._data += chunk
-                self._cond.notify_all()
+        finally:
+            os.close(self._fd)
 
     def text(self):
         with self._cond:
@@ -68,16 +78,18 @@ class _Collector:
                 self._cond.wait(left)
             return True
 
-    def wait_closed(self, timeout):
-        return self.wait_for(lambda _text, closed: closed, timeout)
+    def join(self, timeout):
+        """Waits for the end of the stream; True once the reader is done."""
+        self._thread.join(timeout)
+        return not self._thread.is_alive()
 
 
 class Console:
     """One running console; stdin and stdout are a pipe or a terminal."""
 
-    def __init__(self, exe, terminal=False, env=None):
+    def __init__(self, exe, terminal=False, env=None, args=()):
         self.terminal = terminal
-        cmd = console_command(exe)
+        cmd = console_command(exe) + list(args)
         if terminal:
             import pty
             import termios
@@ -85,18 +97,33 @@ class Console:
             attrs = termios.tcgetattr(slave)
             attrs[1] &= ~termios.ONLCR  # keep the console's own line ends
             termios.tcsetattr(slave, termios.TCSANOW, attrs)
-            self.proc = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=slave,
-                                         env=env, start_new_session=True)
-            os.close(slave)
+            try:
+                self.proc = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=slave,
+                                             env=env, start_new_session=True)
+            finally:
+                os.close(slave)
             self._in_fd = master
-            self.out = _Collector(master)
+            self.out = _Collector(os.dup(master))
             self.err = None
         else:
             self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                          stderr=subprocess.PIPE, env=env)
             self._in_fd = self.proc.stdin.fileno()
-            self.out = _Collector(self.proc.stdout.fileno())
-            self.err = _Collector(self.proc.stderr.fileno())
+            self.out = _Collector(self._take_fd(self.proc.stdout))
+            self.err = _Collector(self._take_fd(self.proc.stderr))
+
+    @staticmethod
+    def _take_fd(stream):
+        """A descriptor of the stream's own, for a collector to own."""
+        fd = os.dup(stream.fileno())
+        stream.close()
+        return fd
+
+    def describe(self):
+        """What the console has shown so far, for assertion messages."""
+        errors = self.err.text() if self.err else ""
+        return "output so far: %r; errors: %r; status %r" % (
+            self.out.text(), errors, self.proc.poll())
 
     def type(self, text):
         os.write(self._in_fd, text.encode())
@@ -112,9 +139,7 @@ class Console:
         self.out.wait_for(lambda out, closed: closed or out.count(text) >= count, timeout)
         output = self.out.text()
         if output.count(text) < count:
-            errors = self.err.text() if self.err else ""
-            raise AssertionError("waited for %d x %r; output so far: %r; errors: %r; status %r"
-                                 % (count, text, output, errors, self.proc.poll()))
+            raise AssertionError("waited for %d x %r; %s" % (count, text, self.describe()))
         return output
 
     def poll(self, pos, hsec):
@@ -128,11 +153,11 @@ class Console:
             start = out.index(echo, start) + len(echo)
         # The next prompt follows only once the whole echo line is out.
         if not self.out.wait_for(lambda text, _closed: PROMPT in text[start:], WAIT_SECONDS):
-            raise AssertionError("no prompt after %r: %r" % (echo, self.out.text()))
+            raise AssertionError("no prompt after %r; %s" % (echo, self.describe()))
         return int(self.out.text()[start:].split()[0])
 
     def finish(self, timeout=WAIT_SECONDS):
-        """Ends the input and returns the exit status."""
+        """Ends the input and returns the exit status once all output is in."""
         self.end_input()
         try:
             return self.proc.wait(timeout)
@@ -143,23 +168,41 @@ class Console:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        # The child is gone, so its streams end: let the collectors read to
+        # the end (they close their own descriptors), then close ours.
+        for collector in (self.out, self.err):
+            if collector and not collector.join(WAIT_SECONDS):
+                raise AssertionError("console output did not end; %s" % self.describe())
         if self.terminal:
-            self.out.wait_closed(5)
-            try:
+            if self._in_fd is not None:
                 os.close(self._in_fd)
-            except OSError:
+                self._in_fd = None
+        elif not self.proc.stdin.closed:
+            try:
+                self.proc.stdin.close()
+            except OSError:  # a broken pipe on the last flush
                 pass
-        else:
-            for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
-                try:
-                    stream.close()
-                except (OSError, ValueError):
-                    pass
 
 
-def run_piped(exe, data, env=None, timeout=WAIT_SECONDS):
+class ConsoleAssertions:
+    """unittest assertions on a running console that show what it printed."""
+
+    def assertPoll(self, console, pos, hsec, expected, note=""):
+        got = console.poll(pos, hsec)
+        if got != expected:
+            self.fail("Delaygate(%d, %d) gave %d, expected %d%s; %s"
+                      % (pos, hsec, got, expected, " " + note if note else "",
+                         console.describe()))
+
+    def assertFinishes(self, console, status=0):
+        got = console.finish()
+        if got != status:
+            self.fail("exit status %r, expected %r; %s" % (got, status, console.describe()))
+
+
+def run_piped(exe, data, env=None, timeout=WAIT_SECONDS, args=()):
     """Runs the console on all of data at once; returns (status, stdout, stderr)."""
-    done = subprocess.run(console_command(exe), input=data, capture_output=True,
+    done = subprocess.run(console_command(exe) + list(args), input=data, capture_output=True,
                           env=env, timeout=timeout)
     return done.returncode, done.stdout.decode("utf-8", "replace"), \
         done.stderr.decode("utf-8", "replace")

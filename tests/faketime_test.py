@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from console_driver import PROMPT, Console, main_with_exe  # noqa: E402
+from console_driver import PROMPT, Console, ConsoleAssertions, main_with_exe  # noqa: E402
 
 EXE = None
 SKIPPED = 77
@@ -35,7 +35,7 @@ def epoch(utc_text):
     return calendar.timegm(time.strptime(utc_text, "%Y-%m-%d %H:%M:%S"))
 
 
-class FakeTimeCase(unittest.TestCase):
+class FakeTimeCase(ConsoleAssertions, unittest.TestCase):
     def environment(self, tz, **faketime):
         env = dict(os.environ, TZ=tz, LD_PRELOAD=LIBFAKETIME, **faketime)
         # A sanitizer build insists on its runtime coming first; here the
@@ -72,7 +72,7 @@ class SteppedClock(FakeTimeCase):
         """steps: (clock setting, pos, hsec, expected result) in order."""
         for when, pos, hsec, expected in steps:
             self.set_clock(when)
-            self.assertEqual(console.poll(pos, hsec), expected, "at %s" % when)
+            self.assertPoll(console, pos, hsec, expected, "at %s" % when)
 
     def test_delay_across_midnight_ends_on_the_hundredth(self):
         console = self.start_at("America/New_York", "2026-12-13 23:59:59.50")
@@ -135,7 +135,7 @@ class RunningClock(FakeTimeCase):
     def test_delay_armed_just_before_midnight_ends_one_second_later(self):
         console = self.start(self.environment(
             "America/New_York", FAKETIME="@2026-12-13 23:59:59.50"))
-        self.assertEqual(console.poll(1, 100), -1)
+        self.assertPoll(console, 1, 100, -1)
         armed = time.monotonic()
         # The clock started no later than the arming poll was answered, so
         # 0.55 s on it is past midnight (about 00:00:00.05), and about 0.45 s
@@ -144,10 +144,10 @@ class RunningClock(FakeTimeCase):
         result = console.poll(1, 100)
         if time.monotonic() - armed >= 0.95:
             self.skipTest("the machine took too long to answer to tell the second apart")
-        self.assertEqual(result, -1)
+        self.assertEqual(result, -1, "0.55 s after arming; %s" % console.describe())
         time.sleep(max(0.0, armed + 1.1 - time.monotonic()))
-        self.assertEqual(console.poll(1, 100), 0)
-        self.assertEqual(console.finish(), 0)
+        self.assertPoll(console, 1, 100, 0, "1.1 s after arming")
+        self.assertFinishes(console)
 
 
 if __name__ == "__main__":
