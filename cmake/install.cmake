@@ -7,7 +7,7 @@ include(CMakePackageConfigHelpers)
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/delaygate)
 set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-if(BUILD_SHARED_LIBS AND NOT WIN32)
+if(TARGET delaygate-console AND BUILD_SHARED_LIBS AND NOT WIN32)
   # The installed console finds the installed library beside it.
   file(RELATIVE_PATH bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
   set_target_properties(delaygate-console PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
@@ -20,7 +20,11 @@ install(TARGETS delaygate EXPORT delaygateTargets
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES timer/include/delaygate/delay_slots.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/delaygate)
-install(TARGETS delaygate-console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET delaygate-console)
+  install(TARGETS delaygate-console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/delaygate)
 
 install(EXPORT delaygateTargets NAMESPACE delaygate:: DESTINATION ${config_dir})
 configure_package_config_file(cmake/delaygateConfig.cmake.in

@@ -2,10 +2,18 @@
 #include <delaygate/delay_slots.h>
 
 #include <stdio.h>
+#include <string.h>
 
 int main(void) {
     ClockReading noon = {0, 12, 0, 0};
+    char version[32];
     int failures = 0;
+    snprintf(version, sizeof version, "%d.%d.%d", DELAYGATE_VERSION_MAJOR,
+             DELAYGATE_VERSION_MINOR, DELAYGATE_VERSION_PATCH);
+    if (strcmp(version, DELAYGATE_VERSION_STRING) != 0) {
+        printf("version string %s, numbers %s\n", DELAYGATE_VERSION_STRING, version);
+        ++failures;
+    }
     if (sizeof(ClockReading) != 4) {
         puts("ClockReading is not four bytes");
         ++failures;
@@ -22,6 +30,6 @@ int main(void) {
         puts("a one-hour delay did not start");
         ++failures;
     }
-    printf("%d passed, %d failed\n", 4 - failures, failures);
+    printf("%d passed, %d failed\n", 5 - failures, failures);
     return failures == 0 ? 0 : 1;
 }

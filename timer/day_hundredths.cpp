@@ -7,12 +7,12 @@ using namespace delaygate;
 extern "C" int32_t DayHundredths(int32_t hours, int32_t minutes, int32_t seconds,
                                  int32_t hundredths) {
     // Unsigned arithmetic: out-of-range arguments wrap modulo 2^32 instead of
-    // overflowing, and the conversion back to int32_t is modular.
+    // overflowing, and the result is read back as two's complement.
     const uint32_t sum = static_cast<uint32_t>(hours) * kHundredthsPerHour +
                          static_cast<uint32_t>(minutes) * kHundredthsPerMinute +
                          static_cast<uint32_t>(seconds) * kHundredthsPerSecond +
                          static_cast<uint32_t>(hundredths);
-    return static_cast<int32_t>(sum);
+    return ToSigned(sum);
 }
 
 extern "C" int32_t ClockHundredths(ClockReading reading) {

@@ -52,7 +52,7 @@ extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) {
     // Midnight rule: readings restart from 0 every day and no date is kept.
     // A deadline more than half a day ahead can only mean the reading was
     // taken on the day after the one the delay was armed in.
-    if (static_cast<int32_t>(deadline[pos] - reading) > static_cast<int32_t>(kHundredthsPerHalfDay)) {
+    if (ToSigned(deadline[pos] - reading) > static_cast<int32_t>(kHundredthsPerHalfDay)) {
         reading += kHundredthsPerDay;
     }
     lastReading[pos] = reading;

@@ -18,6 +18,17 @@ constexpr uint32_t kHundredthsPerHalfDay = kHundredthsPerDay / 2;               
 
 constexpr uint32_t kMillisecondsPerHundredth = 10;
 
+// The two's-complement value of a 32-bit pattern. Defined in every C++
+// standard; a plain cast of a pattern above INT32_MAX is only
+// implementation-defined before C++20.
+constexpr int32_t ToSigned(uint32_t bits) {
+    constexpr uint32_t kSignBit = 0x80000000U;
+    return bits < kSignBit ? static_cast<int32_t>(bits)
+                           : static_cast<int32_t>(bits - kSignBit) + INT32_MIN;
+}
+static_assert(ToSigned(0xFFFFFFFFU) == -1 && ToSigned(0x80000000U) == INT32_MIN,
+              "two's-complement reading");
+
 } // namespace delaygate
 
 #endif

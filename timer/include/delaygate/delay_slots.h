@@ -11,6 +11,15 @@
 
 #include <stdint.h>
 
+/* The library's version; the build takes its own version from these lines.
+ * Macros, so that C and the preprocessor can test them. */
+/* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
+#define DELAYGATE_VERSION_MAJOR 1
+#define DELAYGATE_VERSION_MINOR 1
+#define DELAYGATE_VERSION_PATCH 0
+#define DELAYGATE_VERSION_STRING "1.1.0"
+/* NOLINTEND(cppcoreguidelines-macro-usage) */
+
 /* DELAYGATE_API marks the public operations; everything else in the library
  * stays out of the shared library's symbol table. */
 #if defined(_WIN32) && defined(DELAYGATE_SHARED)
