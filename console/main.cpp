@@ -12,6 +12,22 @@ namespace {
 
 constexpr char kPrompt[] = "Delaygate(pos, hsec)>";
 
+constexpr char kUsage[] =
+    "Usage: delaygate [--help | --version]\n"
+    "Tries the delaygate polled delay timer by hand. At each prompt type a\n"
+    "slot number (0..99) and a delay in hundredths of a second, for example\n"
+    "7 250; the console polls Delaygate(pos, hsec) once and prints the\n"
+    "result: -1 while the slot's delay runs, 0 otherwise. A delay of 0\n"
+    "cancels the slot. End the input to quit ("
+#ifdef _WIN32
+    "Ctrl+Z then Enter"
+#else
+    "Ctrl+D"
+#endif
+    "); Ctrl+C works too.\n";
+constexpr char kVersion[] = "delaygate " DELAYGATE_VERSION_STRING "\n";
+constexpr int kUsageError = 2;
+
 // Output waits here until the console is about to wait for input (or the
 // buffer fills), so a piped run costs one write per input chunk while the
 // prompt is still on screen before every wait.
@@ -131,7 +147,31 @@ int Run() {
     }
 }
 
+// Answers --help and --version and refuses any other argument, before
+// the dialogue starts. Returns the exit status, or -1 to run the console.
+int HandleArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") != 0 && std::strcmp(arg, "--version") != 0) {
+            char message[256];
+            const size_t len = DescribeUnknownArgument(arg, message, sizeof message);
+            WriteAll(Stream::kError, message, len);
+            return kUsageError;
+        }
+    }
+    if (argc < 2) {
+        return -1;
+    }
+    const bool help = std::strcmp(argv[1], "--help") == 0;
+    const bool written = help ? WriteAll(Stream::kOutput, kUsage, sizeof kUsage - 1)
+                              : WriteAll(Stream::kOutput, kVersion, sizeof kVersion - 1);
+    return written ? 0 : 1;
+}
+
 } // namespace
 } // namespace delaygate
 
-int main() { return delaygate::Run(); }
+int main(int argc, char** argv) {
+    const int status = delaygate::HandleArguments(argc, argv);
+    return status >= 0 ? status : delaygate::Run();
+}

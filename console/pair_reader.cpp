@@ -173,12 +173,14 @@ private:
 
 } // namespace
 
-size_t DescribeBadToken(const BadToken& token, char* out, size_t cap) {
+namespace {
+
+// Writes text in double quotes, escaping what could upset a terminal.
+void PutQuoted(Writer& writer, const char* text, size_t len, bool truncated) {
     static const char kHex[] = "0123456789abcdef";
-    Writer writer(out, cap);
-    writer.Put("delaygate: \"");
-    for (size_t i = 0; i < token.keptLength; ++i) {
-        const auto c = static_cast<unsigned char>(token.text[i]);
+    writer.Put('"');
+    for (size_t i = 0; i < len; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
             writer.Put('\\');
             writer.Put(static_cast<char>(c));
@@ -191,13 +193,34 @@ size_t DescribeBadToken(const BadToken& token, char* out, size_t cap) {
             writer.Put(kHex[c & 0xf]);
         }
     }
-    if (token.truncated) {
+    if (truncated) {
         writer.Put("...");
     }
+    writer.Put('"');
+}
+
+} // namespace
+
+size_t DescribeBadToken(const BadToken& token, char* out, size_t cap) {
+    Writer writer(out, cap);
+    writer.Put("delaygate: ");
+    PutQuoted(writer, token.text, token.keptLength, token.truncated);
     writer.Put(token.reason == BadToken::Reason::kOutOfRange
-                   ? "\" is outside -2147483648..2147483647"
-                   : "\" is not a whole decimal number");
+                   ? " is outside -2147483648..2147483647"
+                   : " is not a whole decimal number");
     writer.Put("; skipping the rest of the line\n");
+    return writer.Finish();
+}
+
+size_t DescribeUnknownArgument(const char* arg, char* out, size_t cap) {
+    size_t len = 0;
+    while (len < BadToken::kKeptBytes && arg[len] != '\0') {
+        ++len;
+    }
+    Writer writer(out, cap);
+    writer.Put("delaygate: unknown argument ");
+    PutQuoted(writer, arg, len, arg[len] != '\0');
+    writer.Put("; see delaygate --help\n");
     return writer.Finish();
 }
 

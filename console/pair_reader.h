@@ -66,6 +66,10 @@ private:
 // could upset a terminal are shown escaped.
 size_t DescribeBadToken(const BadToken& token, char* out, size_t cap);
 
+// The same for a command-line argument the console does not know (arg is
+// NUL-terminated; its first BadToken::kKeptBytes bytes are shown).
+size_t DescribeUnknownArgument(const char* arg, char* out, size_t cap);
+
 } // namespace delaygate
 
 #endif

@@ -9,8 +9,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from console_driver import (PROMPT, Console, emulated, line_end,  # noqa: E402
-                            main_with_exe, run_piped)
+from console_driver import (PROMPT, Console, ConsoleAssertions, emulated,  # noqa: E402
+                            line_end, main_with_exe, run_piped)
 
 EXE = None
 
@@ -19,17 +19,21 @@ def echo(pos, hsec, result):
     return "Delaygate(%d, %d) --> %d" % (pos, hsec, result) + line_end()
 
 
+def shown(status, out, err):
+    return "status %r; output: %r; errors: %r" % (status, out, err)
+
+
 class PipedDialogue(unittest.TestCase):
     def run_console(self, text):
         status, out, err = run_piped(EXE, text.encode())
-        self.assertEqual(status, 0, err)
+        self.assertEqual(status, 0, shown(status, out, err))
         return out, err
 
     def test_pairs_on_one_line_split_over_lines_and_with_any_whitespace(self):
         out, err = self.run_console("10 500 11 500\n12\n500\r\n\t13 \t 500 \n")
         expected = "".join(PROMPT + echo(pos, 500, -1) for pos in (10, 11, 12, 13))
         self.assertEqual(out, expected + PROMPT + line_end())
-        self.assertEqual(err, "")
+        self.assertEqual(err, "", out)
 
     def test_cancel_and_slot_numbers_out_of_range(self):
         out, _ = self.run_console(
@@ -51,7 +55,7 @@ class PipedDialogue(unittest.TestCase):
         self.assertIn('"99999999999" is outside -2147483648..2147483647', lines[2])
         self.assertIn('"junk"', lines[3])
         for line in lines:
-            self.assertTrue(line.startswith("delaygate: "), line)
+            self.assertRegex(line, "^delaygate: ")
 
     def test_end_of_input_ends_the_console_and_drops_a_half_pair(self):
         for text in ("", "  \n", "5 6 7", "5 6\n7\n"):
@@ -59,10 +63,40 @@ class PipedDialogue(unittest.TestCase):
                 out, err = self.run_console(text)
                 polled = [echo(5, 6, -1)] if "5" in text else []
                 self.assertEqual(out, "".join(PROMPT + e for e in polled) + PROMPT + line_end())
-                self.assertEqual(err, "")
+                self.assertEqual(err, "", out)
 
 
-class LiveConsole(unittest.TestCase):
+class Arguments(unittest.TestCase):
+    """--help and --version answer and exit; anything else is refused before any prompt."""
+
+    def run_with(self, *args):
+        return run_piped(EXE, b"1 2\n", args=args)
+
+    def test_help_and_version_answer_without_a_dialogue(self):
+        status, out, err = self.run_with("--help")
+        self.assertEqual((status, err), (0, ""), shown(status, out, err))
+        self.assertTrue(out.startswith("Usage: delaygate [--help | --version]" + line_end()),
+                        shown(status, out, err))
+        for needed in ("slot number", "hundredths of a second", "to quit"):
+            self.assertIn(needed, out)
+        self.assertNotIn(PROMPT, out)
+
+        status, out, err = self.run_with("--version")
+        version = os.environ.get("DELAYGATE_VERSION", "")
+        self.assertEqual((status, out, err), (0, "delaygate %s" % version + line_end(), ""),
+                         "expected version %r" % version)
+
+    def test_any_other_argument_is_named_and_refused_with_status_2(self):
+        for args in (("-h",), ("--versions",), ("7",), ("--help", "extra"), ("",)):
+            with self.subTest(args=args):
+                status, out, err = self.run_with(*args)
+                bad = [a for a in args if a not in ("--help", "--version")][0]
+                self.assertEqual((status, out), (2, ""), shown(status, out, err))
+                self.assertEqual(err, 'delaygate: unknown argument "%s"; see delaygate --help'
+                                 % bad + line_end())
+
+
+class LiveConsole(ConsoleAssertions, unittest.TestCase):
     """Typing into a running console, through a pipe and through a terminal."""
 
     def start(self, terminal):
@@ -78,8 +112,8 @@ class LiveConsole(unittest.TestCase):
         for terminal in self.terminals():
             with self.subTest(terminal=terminal):
                 console = self.start(terminal)
-                self.assertEqual(console.expect_count(PROMPT, 1), PROMPT)
-                self.assertEqual(console.finish(), 0)
+                self.assertEqual(console.expect_count(PROMPT, 1), PROMPT, console.describe())
+                self.assertFinishes(console)
 
     def test_a_pair_typed_over_two_lines_gets_no_prompt_between(self):
         for terminal in self.terminals():
@@ -92,7 +126,7 @@ class LiveConsole(unittest.TestCase):
                 out = console.expect_count(PROMPT, 2)
                 self.assertEqual(out.count(PROMPT), 2, out)
                 self.assertIn(echo(4, 700, -1), out)
-                self.assertEqual(console.finish(), 0)
+                self.assertFinishes(console)
 
     def test_real_delay_runs_out_then_rearms(self):
         for terminal in self.terminals():
@@ -100,26 +134,31 @@ class LiveConsole(unittest.TestCase):
                 console = self.start(terminal)
                 console.expect_count(PROMPT, 1)
                 # 0.3 s delay: polls right away still run; after 0.6 s it is over.
-                self.assertEqual(console.poll(1, 30), -1)
-                self.assertEqual(console.poll(2, 6000), -1)
-                self.assertEqual(console.poll(1, 30), -1)
+                self.assertPoll(console, 1, 30, -1)
+                self.assertPoll(console, 2, 6000, -1)
+                self.assertPoll(console, 1, 30, -1)
                 time.sleep(0.6)
-                self.assertEqual(console.poll(1, 30), 0)
-                self.assertEqual(console.poll(1, 30), -1)  # the 0 left it idle: re-armed
-                self.assertEqual(console.poll(2, 6000), -1)  # the long one still runs
-                self.assertEqual(console.finish(), 0)
+                self.assertPoll(console, 1, 30, 0)
+                self.assertPoll(console, 1, 30, -1, "(the 0 left it idle: re-armed)")
+                self.assertPoll(console, 2, 6000, -1, "(the long one still runs)")
+                self.assertFinishes(console)
 
     def test_bad_input_at_a_terminal_keeps_the_dialogue(self):
         if emulated():
             self.skipTest("no pseudo-terminal under the emulator")
         console = self.start(True)
         console.expect_count(PROMPT, 1)
-        console.type("hello 5\n")
-        out = console.expect_count(PROMPT, 2)
-        self.assertIn('delaygate: "hello" is not a whole decimal number', out)
-        self.assertEqual(console.poll(6, 100), -1)
-        self.assertEqual(console.finish(), 0)
-        self.assertTrue(console.out.text().endswith(PROMPT + "\n"))
+        # A pair and a bad token on one line: the pair's echo and the prompt
+        # that follows it come first, then the message, then a new prompt.
+        # The terminal echoes what is typed.
+        console.type("8 300 hello 5\n")
+        out = console.expect_count(PROMPT, 3)
+        self.assertEqual(out, PROMPT + "8 300 hello 5\n" + echo(8, 300, -1) + PROMPT
+                         + 'delaygate: "hello" is not a whole decimal number;'
+                         + " skipping the rest of the line\n" + PROMPT, console.describe())
+        self.assertPoll(console, 6, 100, -1)
+        self.assertFinishes(console)
+        self.assertTrue(console.out.text().endswith(PROMPT + "\n"), console.describe())
 
 
 class HeapUse(unittest.TestCase):
@@ -130,8 +169,8 @@ class HeapUse(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             report = os.path.join(tmp, "allocations")
             env = dict(os.environ, LD_PRELOAD=counter, DELAYGATE_ALLOC_REPORT=report)
-            status, _, _ = run_piped(EXE, text.encode(), env=env)
-            self.assertEqual(status, 0)
+            status, out, err = run_piped(EXE, text.encode(), env=env)
+            self.assertEqual(status, 0, shown(status, out[-200:], err))
             with open(report) as f:
                 return int(f.read())
 

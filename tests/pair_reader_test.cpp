@@ -174,4 +174,21 @@ TEST(DescribeBadToken, NamesTheTokenOnOneSafeLine) {
     EXPECT_STREQ(tiny, "delayga");
 }
 
+TEST(DescribeUnknownArgument, NamesTheArgumentOnOneSafeLine) {
+    const struct {
+        const char* arg;
+        const char* line;
+    } cases[] = {
+        {"-x", "delaygate: unknown argument \"-x\"; see delaygate --help\n"},
+        {"\x1b]0;t\a", "delaygate: unknown argument \"\\x1b]0;t\\x07\"; see delaygate --help\n"},
+        {"0123456789012345678901234567890123456789",
+         "delaygate: unknown argument \"01234567890123456789012345678901...\"; see delaygate --help\n"},
+    };
+    for (const auto& c : cases) {
+        char line[256];
+        const size_t length = delaygate::DescribeUnknownArgument(c.arg, line, sizeof line);
+        EXPECT_EQ(std::string(line, length), c.line) << "argument " << c.arg;
+    }
+}
+
 } // namespace
