@@ -178,6 +178,21 @@ TEST_F(DelaySlots, HalfDayIsTheLongestDelayTimed) {
     }
 }
 
+TEST_F(DelaySlots, DelayOverHalfADayArmedJustBeforeMidnightRunsWhenTheClockTurns) {
+    // Armed at 23:59:59.99; the poll's second reading is 00:00:00.00. The
+    // deadline then lies more than half a day ahead of that reading, so the
+    // reading moves one day on, once, and is still short of the deadline.
+    for (const uint32_t hsec : {kHalfDay + 1, kDay}) {
+        SCOPED_TRACE(testing::Message() << "delay " << hsec);
+        Delaygate(8, 0);
+        fakeclock::Set(At(23, 59, 59, 99));
+        fakeclock::MoveAfterNextRead(At(0, 0, 0, 0));
+        fakeclock::TakeReadCount();
+        EXPECT_EQ(Delaygate(8, static_cast<int32_t>(hsec)), kRunning);
+        EXPECT_EQ(fakeclock::TakeReadCount(), 2);
+    }
+}
+
 TEST_F(DelaySlots, ArmingPollSeesTheDeadlinePassedBetweenItsReadings) {
     fakeclock::Set(At(11, 0, 0, 0));
     fakeclock::MoveAfterNextRead(At(11, 0, 0, 1));
