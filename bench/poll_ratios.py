@@ -7,8 +7,18 @@ import argparse
 import json
 import os
 import subprocess
+import sys
 
 REFERENCE = "BM_RawClockGettime"
+# The rows of the README's performance table, in its order and words.
+LABELS = [
+    ("BM_RawClockGettime", "raw clock_gettime(CLOCK_REALTIME)"),
+    ("BM_ReadClockHundredths", "ClockHundredths(ReadClock())"),
+    ("BM_PollRunning", "poll of a running slot"),
+    ("BM_PollArming", "poll that arms (two readings)"),
+    ("BM_PollCancel", "cancel"),
+    ("BM_PollOutOfRange", "slot out of range"),
+]
 
 
 def main():
@@ -16,21 +26,25 @@ def main():
     parser.add_argument("build", help="the CMake build folder")
     parser.add_argument("--repetitions", type=int, default=5)
     args = parser.parse_args()
+    bench = os.path.join(args.build, "bench", "delaygate_bench")
+    if not os.access(bench, os.X_OK):
+        sys.exit("no benchmark program at %s: the benchmarks were not built. They need Google "
+                 "Benchmark (Debian: libbenchmark-dev) and DELAYGATE_BUILD_BENCHMARKS=ON." % bench)
     env = dict(os.environ)
     env.pop("TZ", None)
     out = subprocess.run(
-        [os.path.join(args.build, "bench", "delaygate_bench"), "--benchmark_format=json",
-         "--benchmark_repetitions=%d" % args.repetitions,
+        [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % args.repetitions,
          "--benchmark_report_aggregates_only=true"],
         env=env, check=True, capture_output=True, text=True).stdout
     medians = {}
-    for bench in json.loads(out)["benchmarks"]:
-        if bench.get("aggregate_name") == "median":
-            medians[bench["run_name"]] = bench["cpu_time"]
+    for result in json.loads(out)["benchmarks"]:
+        # One repetition has no aggregates: its single time is the median.
+        if result.get("aggregate_name", "median") == "median":
+            medians[result["run_name"]] = result["cpu_time"]
     reference = medians[REFERENCE]
-    print("%-28s %10s %8s" % ("benchmark (median)", "ns", "ratio"))
-    for name, ns in medians.items():
-        print("%-28s %10.2f %8.2f" % (name, ns, ns / reference))
+    print("%-36s %10s %8s" % ("median of %d" % args.repetitions, "ns", "ratio"))
+    for name, label in LABELS:
+        print("%-36s %10.2f %8.2f" % (label, medians[name], medians[name] / reference))
     print("poll of a running slot / raw clock read: %.2f (target <= 1.0)"
           % (medians["BM_PollRunning"] / reference))
 

@@ -9,6 +9,7 @@ import os
 import random
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -49,6 +50,11 @@ def main():
     args = parser.parse_args()
     console = os.path.join(args.build, "console", "delaygate")
     baseline = os.path.join(args.build, "bench", "delaygate_stdio_loop")
+    for program, what in ((console, "the console (DELAYGATE_BUILD_CONSOLE=ON)"),
+                          (baseline, "the benchmarks (Google Benchmark, Debian: libbenchmark-dev, "
+                                     "and DELAYGATE_BUILD_BENCHMARKS=ON)")):
+        if not os.access(program, os.X_OK):
+            sys.exit("no program at %s: build %s first" % (program, what))
 
     with tempfile.TemporaryDirectory() as tmp:
         input_path = os.path.join(tmp, "pairs.txt")
