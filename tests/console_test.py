@@ -133,13 +133,18 @@ class LiveConsole(ConsoleAssertions, unittest.TestCase):
             with self.subTest(terminal=terminal):
                 console = self.start(terminal)
                 console.expect_count(PROMPT, 1)
-                # 0.3 s delay: polls right away still run; after 0.6 s it is over.
-                self.assertPoll(console, 1, 30, -1)
+                # A 1 s delay, armed after `start` and no later than `armed`.
+                start = time.monotonic()
+                self.assertPoll(console, 1, 100, -1)
+                armed = time.monotonic()
                 self.assertPoll(console, 2, 6000, -1)
-                self.assertPoll(console, 1, 30, -1)
-                time.sleep(0.6)
-                self.assertPoll(console, 1, 30, 0)
-                self.assertPoll(console, 1, 30, -1, "(the 0 left it idle: re-armed)")
+                again = console.poll(1, 100)
+                if time.monotonic() - start >= 0.9:
+                    self.skipTest("the machine took too long to answer to tell the second apart")
+                self.assertEqual(again, -1, "polled again within 0.9 s; " + console.describe())
+                time.sleep(max(0.0, armed + 1.1 - time.monotonic()))
+                self.assertPoll(console, 1, 100, 0, "1.1 s after arming")
+                self.assertPoll(console, 1, 100, -1, "(the 0 left it idle: re-armed)")
                 self.assertPoll(console, 2, 6000, -1, "(the long one still runs)")
                 self.assertFinishes(console)
 
