@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int32_t kElevenHours = 3960000; // long enough never to run out here
-constexpr int32_t kOverHalfDay = 4320001; // arms, reads twice, is over at once
 
 // The reference: one raw read of the precise wall clock.
 void BM_RawClockGettime(benchmark::State& state) {
@@ -36,9 +35,13 @@ void BM_PollRunning(benchmark::State& state) {
 }
 BENCHMARK(BM_PollRunning);
 
+// Arms (two readings) and cancels (none), so that every pass arms. A delay
+// that is over on its arming poll would not do: when the poll's two
+// readings fall in different hundredths it keeps running.
 void BM_PollArming(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Delaygate(2, kOverHalfDay));
+        benchmark::DoNotOptimize(Delaygate(2, kElevenHours));
+        Delaygate(2, 0);
     }
 }
 BENCHMARK(BM_PollArming);

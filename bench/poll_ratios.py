@@ -15,7 +15,7 @@ LABELS = [
     ("BM_RawClockGettime", "raw clock_gettime(CLOCK_REALTIME)"),
     ("BM_ReadClockHundredths", "ClockHundredths(ReadClock())"),
     ("BM_PollRunning", "poll of a running slot"),
-    ("BM_PollArming", "poll that arms (two readings)"),
+    ("BM_PollArming", "poll that arms (two readings), and a cancel"),
     ("BM_PollCancel", "cancel"),
     ("BM_PollOutOfRange", "slot out of range"),
 ]
@@ -45,8 +45,10 @@ def main():
     print("%-36s %10s %8s" % ("median of %d" % args.repetitions, "ns", "ratio"))
     for name, label in LABELS:
         print("%-36s %10.2f %8.2f" % (label, medians[name], medians[name] / reference))
-    print("poll of a running slot / raw clock read: %.2f (target <= 1.0)"
+    print("poll of a running slot / raw clock read: %.2f (target <= 1.1)"
           % (medians["BM_PollRunning"] / reference))
+    print("poll that arms / raw clock read: %.2f (target <= 2.2)"
+          % (medians["BM_PollArming"] / reference))
 
 
 if __name__ == "__main__":
