@@ -94,11 +94,74 @@ TEST_F(LocalReadingTest, SameTimeOfDayOnAnotherDateGivesTheSameValue) {
     }
 }
 
+TEST_F(LocalReadingTest, ConvertsInstantsAfter2038) {
+    // Where time_t had 32 bits it would end at 2038-01-19 03:14:07 UTC.
+    EXPECT_EQ(sizeof(time_t), 8U) << "time_t is too narrow for dates after 2038";
+    for (const int64_t sec : {int64_t{2147483647}, int64_t{2147483648}, int64_t{2224665296},
+                              int64_t{4102444799}}) {
+        ExpectFresh(static_cast<time_t>(sec), 250'000'000);
+    }
+}
+
+// Sets TZ for one test and puts the suite's zone back afterwards.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) { Set(zone); }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+    ~ZoneScope() { Set("Europe/Berlin"); }
+    static void Set(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+};
+
+TEST_F(LocalReadingTest, LeapSecondHoldsTheLastHundredthSoReadingsNeverGoBack) {
+    // Under right/UTC the clock counts leap seconds and localtime_r reports
+    // 2016-12-31 23:59:60 as second 60. Find that instant.
+    ZoneScope zone("right/UTC");
+    time_t leap = 0;
+    for (time_t sec = 1483228800; sec < 1483228800 + 60 && leap == 0; ++sec) {
+        tm local{};
+        ASSERT_NE(localtime_r(&sec, &local), nullptr);
+        if (local.tm_sec == 60) {
+            leap = sec;
+        }
+    }
+    ASSERT_NE(leap, 0) << "no leap second found: is tzdata's right/UTC installed?";
+    constexpr uint32_t kLastHundredthOfDay = 8639999;
+    uint64_t previous = 0;
+    for (time_t sec = leap - 2; sec <= leap + 1; ++sec) {
+        for (long nsec = 0; nsec < 1'000'000'000; nsec += 5'000'000) {
+            // The next day's readings count on from the end of this one.
+            const uint64_t day = sec > leap ? 8640000 : 0;
+            const uint64_t now = day + delaygate::LocalHundredths(sec, nsec);
+            ASSERT_GE(now, previous) << "went back at " << sec << "." << nsec;
+            if (sec == leap) {
+                ASSERT_EQ(now, kLastHundredthOfDay) << "in the leap second at ." << nsec;
+            }
+            previous = now;
+        }
+    }
+}
+
+TEST_F(LocalReadingTest, ZoneChangedAtRunTimeIsSeenFromTheNextSecond) {
+    // 2026-12-13 12:00:00 UTC: 13:00 in Berlin, 21:00 in Tokyo.
+    constexpr time_t kNoonUtc = 1797163200;
+    const uint32_t berlin = delaygate::LocalHundredths(kNoonUtc, 0);
+    EXPECT_EQ(berlin, 13U * 360000);
+    ZoneScope zone("Asia/Tokyo");
+    // The conversion of a second is kept while that second lasts ...
+    EXPECT_EQ(delaygate::LocalHundredths(kNoonUtc, 500'000'000), berlin + 50);
+    // ... and the next second is converted with the new zone.
+    EXPECT_EQ(delaygate::LocalHundredths(kNoonUtc + 1, 0), 21U * 360000 + 100);
+}
+
 TEST_F(LocalReadingTest, RealClockReadingIsInRange) {
     const ClockReading r = ReadClock();
     EXPECT_LT(r.hours, 24);
     EXPECT_LT(r.minutes, 60);
-    EXPECT_LT(r.seconds, 61);
+    EXPECT_LT(r.seconds, 60);
     EXPECT_LT(r.hundredths, 100);
 }
 

@@ -1,17 +1,64 @@
-// The local time of day on Windows: GetLocalTime.
+// The local time of day on Windows: the precise system time on every
+// reading, converted to local time by the zone's rules for that instant
+// once per second. GetLocalTime would be simpler but only steps at the
+// system timer tick, 15.625 ms by default: coarser than a hundredth.
+#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0602
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0602 // GetSystemTimePreciseAsFileTime: Windows 8
+#endif
 #include <windows.h>
 
-#include "delaygate/delay_slots.h"
-#include "time_units.h"
+#include <cstdint>
 
-extern "C" ClockReading ReadClock(void) {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    ClockReading reading{};
-    reading.hours = static_cast<uint8_t>(now.wHour);
-    reading.minutes = static_cast<uint8_t>(now.wMinute);
-    reading.seconds = static_cast<uint8_t>(now.wSecond);
-    reading.hundredths =
-        static_cast<uint8_t>(now.wMilliseconds / delaygate::kMillisecondsPerHundredth);
-    return reading;
+#include "clock_seam.h"
+#include "delaygate/delay_slots.h"
+#include "second_cache.h"
+
+namespace delaygate {
+namespace {
+
+constexpr uint64_t kTicksPerSecond = 10'000'000; // a FILETIME counts 100 ns
+constexpr uint32_t kTicksPerHundredth = 100'000;
+
+SecondCache cache;
+
+FILETIME ToFileTime(uint64_t ticks) {
+    FILETIME time{};
+    time.dwLowDateTime = static_cast<DWORD>(ticks);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return time;
 }
+
+// The local time of day of a whole UTC second (in FILETIME ticks).
+SecondStart ConvertSecond(uint64_t ticks) {
+    const FILETIME time = ToFileTime(ticks);
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    if (FileTimeToSystemTime(&time, &utc) == 0) {
+        return MakeSecondStart(0, 0, 0); // beyond year 30827: nothing to convert
+    }
+    if (SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) == 0) {
+        local = utc; // no zone information: UTC keeps the reading in range
+    }
+    return MakeSecondStart(local.wHour, local.wMinute, local.wSecond);
+}
+
+} // namespace
+
+uint32_t NowHundredths() {
+    FILETIME time{};
+    GetSystemTimePreciseAsFileTime(&time);
+    const uint64_t ticks = uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
+    const auto second = static_cast<int64_t>(ticks / kTicksPerSecond);
+    const auto inSecond = static_cast<uint32_t>(ticks % kTicksPerSecond);
+    SecondStart start{};
+    if (!cache.Find(second, &start)) {
+        start = ConvertSecond(ticks - inSecond);
+        cache.Store(second, start);
+    }
+    return start.At(inSecond / kTicksPerHundredth);
+}
+
+} // namespace delaygate
+
+extern "C" ClockReading ReadClock(void) { return delaygate::ReadingOf(delaygate::NowHundredths()); }

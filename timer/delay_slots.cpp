@@ -1,4 +1,5 @@
 // The table of delay slots and its poll.
+#include "clock_seam.h"
 #include "delaygate/delay_slots.h"
 #include "time_units.h"
 
@@ -16,8 +17,6 @@ int32_t running[kSlotCount];
 uint32_t deadline[kSlotCount];
 uint32_t lastReading[kSlotCount];
 int32_t tableReady; // kSlotCount once the first valid poll has cleared the table
-
-uint32_t Now() { return static_cast<uint32_t>(ClockHundredths(ReadClock())); }
 
 // A delay the half-day rule can time: a negative one or one longer than a
 // day would put the deadline where no later reading reaches it.
@@ -45,10 +44,10 @@ extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) {
         if (!Armable(hsec)) {
             return kFalse; // over before it began; the slot stays idle
         }
-        deadline[pos] = Now() + static_cast<uint32_t>(hsec);
+        deadline[pos] = NowHundredths() + static_cast<uint32_t>(hsec);
         running[pos] = kTrue;
     }
-    uint32_t reading = Now();
+    uint32_t reading = NowHundredths();
     // Midnight rule: readings restart from 0 every day and no date is kept.
     // A deadline more than half a day ahead can only mean the reading was
     // taken on the day after the one the delay was armed in.

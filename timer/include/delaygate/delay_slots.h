@@ -47,8 +47,14 @@ typedef struct ClockReading {
     uint8_t seconds;    /* 0..59 as read */
 } ClockReading;
 
-/* Reads the local wall-clock time of day, to the hundredth of a second.
- * Never fails; the date is not kept. */
+/* Reads the local wall-clock time of day, to the hundredth of a second
+ * (the precise system clock; the local-time conversion of a UTC second is
+ * reused while that second lasts, so a zone changed at run time with TZ
+ * and tzset() is seen from the next second on). The date is not kept.
+ * Never fails: if the system clock cannot be read, the start of the latest
+ * second that was read is returned (midnight before any), and the next
+ * read that succeeds catches up. A leap second (second 60) reads as
+ * 59.99 throughout, so readings never go back. */
 DELAYGATE_API ClockReading ReadClock(void);
 
 /* Weighs a time of day into hundredths since midnight:
