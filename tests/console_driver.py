@@ -18,8 +18,7 @@ WAIT_SECONDS = 30.0
 
 def console_command(exe):
     """The command that runs the console, behind the cross-build emulator if any."""
-    emulator = os.environ.get("DELAYGATE_EMULATOR", "")
-    return shlex.split(emulator.replace(";", " ")) + [exe]
+    return shlex.split(os.environ.get("DELAYGATE_EMULATOR", "")) + [exe]
 
 
 def emulated():
@@ -28,7 +27,7 @@ def emulated():
 
 def line_end():
     """Windows consoles write text-mode line ends."""
-    return "\r\n" if emulated() else "\n"
+    return "\r\n" if os.environ.get("DELAYGATE_TARGET_WINDOWS") else "\n"
 
 
 class _Collector:
