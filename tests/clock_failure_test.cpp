@@ -34,6 +34,7 @@ constexpr int32_t At(int32_t h, int32_t m, int32_t s, int32_t hh) {
 
 // Serves every clock of the process, GoogleTest's timing included, from
 // the fake instant; fails while `failing` is set.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names
 extern "C" int clock_gettime(clockid_t /*clock*/, timespec* out) {
     if (failing) {
         errno = EINVAL;

@@ -223,3 +223,84 @@ TEST_F(DelaySlots, UnusableDelaysOnAnIdleSlotAreOverAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+using fakeclock::At;
+
+// Remaining time and the next deadline, against the fake clock.
+class DelayQueries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int32_t pos = 0; pos < 100; ++pos) {
+            Delaygate(pos, 0);
+        }
+        fakeclock::Set(At(12, 0, 0));
+        fakeclock::TakeReadCount();
+    }
+};
+
+TEST_F(DelayQueries, RemainingCountsDownWithoutTouchingTheSlot) {
+    fakeclock::Set(At(9, 0, 0));
+    ASSERT_EQ(Delaygate(4, 250), -1);
+    fakeclock::TakeReadCount();
+    struct Case {
+        uint32_t at;
+        int32_t left;
+    };
+    const Case cases[] = {{At(9, 0, 0), 250}, {At(9, 0, 1, 49), 101}, {At(9, 0, 2, 49), 1},
+                          {At(9, 0, 2, 50), 0}, {At(9, 0, 9), 0}};
+    for (const Case& c : cases) {
+        fakeclock::Set(c.at);
+        EXPECT_EQ(DelaygateRemaining(4), c.left) << "at " << c.at;
+        EXPECT_EQ(fakeclock::TakeReadCount(), 1) << "one reading per query";
+    }
+    // Reached but not yet polled: the query did not report the end; the
+    // next poll does, once.
+    EXPECT_EQ(Delaygate(4, 250), 0);
+    EXPECT_EQ(Delaygate(4, 250), -1) << "re-armed by the poll after the end";
+}
+
+TEST_F(DelayQueries, IdleAndOutOfRangeSlotsHaveNothingLeftAndReadNoClock) {
+    Delaygate(6, 500);
+    Delaygate(6, 0); // cancelled
+    fakeclock::TakeReadCount();
+    for (int32_t pos : {6, 7, -1, 100, std::numeric_limits<int32_t>::min()}) {
+        EXPECT_EQ(DelaygateRemaining(pos), 0) << "slot " << pos;
+    }
+    EXPECT_EQ(fakeclock::TakeReadCount(), 0);
+    EXPECT_EQ(DelaygateNextDue(), -1) << "no slot runs";
+    EXPECT_EQ(fakeclock::TakeReadCount(), 0);
+}
+
+TEST_F(DelayQueries, RemainingAcrossMidnightUsesTheMidnightRule) {
+    fakeclock::Set(At(23, 59, 59, 50));
+    ASSERT_EQ(Delaygate(2, 100), -1);
+    fakeclock::Set(At(0, 0, 0, 5));
+    EXPECT_EQ(DelaygateRemaining(2), 45);
+    fakeclock::Set(At(0, 0, 0, 50));
+    EXPECT_EQ(DelaygateRemaining(2), 0);
+}
+
+TEST_F(DelayQueries, NextDueIsTheLeastRemainingOverRunningSlots) {
+    fakeclock::Set(At(18, 0, 0));
+    ASSERT_EQ(Delaygate(10, 700), -1);
+    ASSERT_EQ(Delaygate(11, 300), -1);
+    ASSERT_EQ(Delaygate(99, 5000), -1);
+    ASSERT_EQ(Delaygate(12, 200), -1);
+    Delaygate(12, 0); // cancelled: no longer counts
+    fakeclock::TakeReadCount();
+    fakeclock::Set(At(18, 0, 1));
+    EXPECT_EQ(DelaygateNextDue(), 200);
+    EXPECT_EQ(fakeclock::TakeReadCount(), 1) << "one reading for all slots";
+    fakeclock::Set(At(18, 0, 4));
+    EXPECT_EQ(DelaygateNextDue(), 0) << "slot 11 is due and not yet polled";
+    EXPECT_EQ(Delaygate(11, 300), 0);
+    EXPECT_EQ(DelaygateNextDue(), 300) << "slot 10 next";
+    Delaygate(10, 0);
+    EXPECT_EQ(DelaygateNextDue(), 4600);
+    Delaygate(99, 0);
+    EXPECT_EQ(DelaygateNextDue(), -1);
+}
+
+} // namespace

@@ -1,12 +1,16 @@
 #include "fake_clock.h"
 
+#include <atomic>
+
 #include "delaygate/delay_slots.h"
 
 namespace {
-uint32_t now;
-uint32_t later;
-bool moving;
-int reads;
+// Atomic so that the thread tests may read it from many threads while one
+// sets it; the single-thread tests see no difference.
+std::atomic<uint32_t> now{0};
+std::atomic<uint32_t> later{0};
+std::atomic<bool> moving{false};
+std::atomic<int> reads{0};
 } // namespace
 
 namespace fakeclock {
@@ -21,24 +25,20 @@ void MoveAfterNextRead(uint32_t t) {
     moving = true;
 }
 
-int TakeReadCount() {
-    const int count = reads;
-    reads = 0;
-    return count;
-}
+int TakeReadCount() { return reads.exchange(0); }
 
 } // namespace fakeclock
 
 extern "C" ClockReading ReadClock(void) {
+    const uint32_t t = now;
     ClockReading reading{};
-    reading.hundredths = static_cast<uint8_t>(now % 100);
-    reading.seconds = static_cast<uint8_t>(now / 100 % 60);
-    reading.minutes = static_cast<uint8_t>(now / 6000 % 60);
-    reading.hours = static_cast<uint8_t>(now / 360000);
+    reading.hundredths = static_cast<uint8_t>(t % 100);
+    reading.seconds = static_cast<uint8_t>(t / 100 % 60);
+    reading.minutes = static_cast<uint8_t>(t / 6000 % 60);
+    reading.hours = static_cast<uint8_t>(t / 360000);
     ++reads;
-    if (moving) {
-        now = later;
-        moving = false;
+    if (moving.exchange(false)) {
+        now = later.load();
     }
     return reading;
 }

@@ -3,10 +3,13 @@
 // instants come in any order (its per-second reuse must never go stale).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "delaygate/delay_slots.h"
 #include "local_reading.h"
@@ -109,6 +112,8 @@ public:
     explicit ZoneScope(const char* zone) { Set(zone); }
     ZoneScope(const ZoneScope&) = delete;
     ZoneScope& operator=(const ZoneScope&) = delete;
+    ZoneScope(ZoneScope&&) = delete;
+    ZoneScope& operator=(ZoneScope&&) = delete;
     ~ZoneScope() { Set("Europe/Berlin"); }
     static void Set(const char* zone) {
         setenv("TZ", zone, 1);
@@ -155,6 +160,39 @@ TEST_F(LocalReadingTest, ZoneChangedAtRunTimeIsSeenFromTheNextSecond) {
     EXPECT_EQ(delaygate::LocalHundredths(kNoonUtc, 500'000'000), berlin + 50);
     // ... and the next second is converted with the new zone.
     EXPECT_EQ(delaygate::LocalHundredths(kNoonUtc + 1, 0), 21U * 360000 + 100);
+}
+
+TEST_F(LocalReadingTest, ThreadsConvertingDifferentSecondsNeverGetAnotherSecondsValue) {
+    // Each thread keeps asking for its own seconds, so the shared cache is
+    // stored and read by all of them at once.
+    constexpr size_t kThreads = 4;
+    constexpr int kRounds = 20000;
+    const time_t base = kAutumnChange - 2;
+    std::vector<uint32_t> expected;
+    for (time_t sec = base; sec < base + time_t{2 * kThreads}; ++sec) {
+        tm local{};
+        ASSERT_NE(localtime_r(&sec, &local), nullptr);
+        expected.push_back(
+            static_cast<uint32_t>(DayHundredths(local.tm_hour, local.tm_min, local.tm_sec, 37)));
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (size_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const size_t offset = 2 * t + static_cast<size_t>(round % 2);
+                if (delaygate::LocalHundredths(base + static_cast<time_t>(offset), 370'000'000) !=
+                    expected[offset]) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0) << "readings with another second's value";
 }
 
 TEST_F(LocalReadingTest, RealClockReadingIsInRange) {

@@ -1,4 +1,7 @@
-// The table of delay slots and its poll.
+// The table of delay slots, its poll and its queries. Lock-free: every
+// operation may run in any number of threads at once.
+#include <atomic>
+
 #include "clock_seam.h"
 #include "delaygate/delay_slots.h"
 #include "time_units.h"
@@ -11,12 +14,26 @@ constexpr int32_t kSlotCount = 100;
 constexpr int32_t kTrue = -1; // truth travels as all bits set
 constexpr int32_t kFalse = 0;
 
-// Zero-initialised static storage: every slot starts idle. deadline and
-// lastReading are only meaningful while running[pos] is kTrue.
-int32_t running[kSlotCount];
-uint32_t deadline[kSlotCount];
-uint32_t lastReading[kSlotCount];
-int32_t tableReady; // kSlotCount once the first valid poll has cleared the table
+// Each slot is one 32-bit word holding both its running flag and its
+// deadline, so that no poll can see a slot running with the deadline of
+// an earlier delay. A deadline is below two days (a reading below one day
+// plus a delay of at most one), so it fits in 25 bits.
+constexpr uint32_t kRunning = 0x80000000U;
+constexpr uint32_t kDeadlineBits = 0x01FFFFFFU;
+static_assert(2 * kHundredthsPerDay - 1 <= kDeadlineBits, "a deadline fits beside the flag");
+
+bool IsRunning(uint32_t slot) { return (slot & kRunning) != 0; }
+uint32_t Deadline(uint32_t slot) { return slot & kDeadlineBits; }
+
+// Static storage starts zeroed: every slot idle. An idle slot that ran out
+// keeps the deadline of its last delay, unused.
+std::atomic<uint32_t> runningAndDeadline[kSlotCount];
+// The clock value each slot's latest poll used, after the midnight rule.
+std::atomic<uint32_t> lastReading[kSlotCount];
+// kSlotCount once a valid poll has been made. The slots need no clearing
+// then: they start idle, and clearing them here could undo another
+// thread's first arming.
+std::atomic<int32_t> tableReady;
 
 // A delay the half-day rule can time: a negative one or one longer than a
 // day would put the deadline where no later reading reaches it.
@@ -24,39 +41,102 @@ bool Armable(int32_t hsec) {
     return hsec > 0 && static_cast<uint32_t>(hsec) <= kHundredthsPerDay;
 }
 
+// Midnight rule: readings restart from 0 every day and no date is kept. A
+// deadline more than half a day ahead can only mean the reading was taken
+// on the day after the one the delay was armed in.
+uint32_t JudgedReading(uint32_t deadline, uint32_t reading) {
+    if (ToSigned(deadline - reading) > static_cast<int32_t>(kHundredthsPerHalfDay)) {
+        return reading + kHundredthsPerDay;
+    }
+    return reading;
+}
+
+// Hundredths from reading to deadline; 0 once it is reached.
+uint32_t Left(uint32_t deadline, uint32_t reading) {
+    const uint32_t judged = JudgedReading(deadline, reading);
+    return deadline > judged ? deadline - judged : 0;
+}
+
+bool InTable(int32_t pos) { return pos >= 0 && pos < kSlotCount; }
+
+// Marks the table ready on the first valid poll. A running slot implies a
+// ready table, so polls of running slots skip this.
+void MarkTableReady() {
+    if (tableReady.load(std::memory_order_relaxed) == 0) {
+        tableReady.store(kSlotCount, std::memory_order_relaxed);
+    }
+}
+
 } // namespace
 
 extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) {
-    if (pos < 0 || pos >= kSlotCount) {
+    if (!InTable(pos)) {
         return kFalse;
     }
-    if (tableReady == 0) {
-        for (int32_t& slot : running) {
-            slot = kFalse;
-        }
-        tableReady = kSlotCount;
-    }
+    std::atomic<uint32_t>& slot = runningAndDeadline[pos];
     if (hsec == 0) {
-        running[pos] = kFalse;
+        MarkTableReady();
+        slot.store(0, std::memory_order_release);
         return kFalse;
     }
-    if (running[pos] == kFalse) {
-        if (!Armable(hsec)) {
-            return kFalse; // over before it began; the slot stays idle
+    uint32_t seen = slot.load(std::memory_order_acquire);
+    // Each pass judges the slot as `seen`; a compare-and-swap that finds
+    // the slot changed by another poll starts a new pass with what it holds.
+    for (;;) {
+        if (!IsRunning(seen)) {
+            MarkTableReady();
+            if (!Armable(hsec)) {
+                return kFalse; // over before it began; the slot stays idle
+            }
+            const uint32_t armed = kRunning | (NowHundredths() + static_cast<uint32_t>(hsec));
+            if (!slot.compare_exchange_strong(seen, armed, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+                continue;
+            }
+            seen = armed;
         }
-        deadline[pos] = NowHundredths() + static_cast<uint32_t>(hsec);
-        running[pos] = kTrue;
+        const uint32_t reading = JudgedReading(Deadline(seen), NowHundredths());
+        lastReading[pos].store(reading, std::memory_order_relaxed);
+        if (Deadline(seen) > reading) {
+            return kTrue;
+        }
+        // The delay is over. Exactly one poll reports it: the one that
+        // makes the slot idle.
+        if (slot.compare_exchange_strong(seen, Deadline(seen), std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+            return kFalse;
+        }
     }
-    uint32_t reading = NowHundredths();
-    // Midnight rule: readings restart from 0 every day and no date is kept.
-    // A deadline more than half a day ahead can only mean the reading was
-    // taken on the day after the one the delay was armed in.
-    if (ToSigned(deadline[pos] - reading) > static_cast<int32_t>(kHundredthsPerHalfDay)) {
-        reading += kHundredthsPerDay;
+}
+
+extern "C" int32_t DelaygateRemaining(int32_t pos) {
+    if (!InTable(pos)) {
+        return 0;
     }
-    lastReading[pos] = reading;
-    if (deadline[pos] <= reading) {
-        running[pos] = kFalse;
+    const uint32_t slot = runningAndDeadline[pos].load(std::memory_order_acquire);
+    if (!IsRunning(slot)) {
+        return 0;
     }
-    return running[pos];
+    return static_cast<int32_t>(Left(Deadline(slot), NowHundredths()));
+}
+
+extern "C" int32_t DelaygateNextDue(void) {
+    bool haveReading = false;
+    uint32_t reading = 0;
+    uint32_t least = 0;
+    for (const std::atomic<uint32_t>& entry : runningAndDeadline) {
+        const uint32_t slot = entry.load(std::memory_order_acquire);
+        if (!IsRunning(slot)) {
+            continue;
+        }
+        if (!haveReading) {
+            reading = NowHundredths();
+            least = Left(Deadline(slot), reading);
+            haveReading = true;
+        } else {
+            const uint32_t left = Left(Deadline(slot), reading);
+            least = left < least ? left : least;
+        }
+    }
+    return haveReading ? static_cast<int32_t>(least) : -1;
 }

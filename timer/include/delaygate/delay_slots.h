@@ -2,9 +2,9 @@
  * delaygate: a non-blocking, polled delay timer with 100 slots, counting in
  * hundredths of a second of local wall-clock time.
  *
- * Usable from C99 and C++. Nothing here allocates, blocks or sleeps; the
- * slot table is process-wide static storage and is not safe to poll from
- * several threads at once.
+ * Usable from C99 and C++. Nothing here allocates, blocks, sleeps or takes
+ * a lock. The slot table is process-wide static storage that any number of
+ * threads may poll and query at once.
  */
 #ifndef DELAYGATE_DELAY_SLOTS_H
 #define DELAYGATE_DELAY_SLOTS_H
@@ -77,8 +77,25 @@ DELAYGATE_API int32_t ClockHundredths(ClockReading reading);
  * hsec matters only on the poll that arms; later polls of a running slot
  * ignore it unless it is 0. Delays up to 4320000 (12 hours) are timed
  * exactly across midnight; a longer or a negative delay counts as over on
- * the poll that arms it. Never blocks; reads the clock at most twice. */
+ * the poll that arms it. Never blocks; reads the clock at most twice
+ * (again only if another thread changes the same slot during the poll).
+ *
+ * Threads: polls of different slots behave as if made one after another.
+ * Polls of one slot share one delay; each delay's end is reported (0) by
+ * exactly one poll. */
 DELAYGATE_API int32_t Delaygate(int32_t pos, int32_t hsec);
+
+/* Hundredths of a second left until slot pos's deadline, judged by the same
+ * midnight rule as a poll: at least 1 while the delay runs; 0 when the slot
+ * is idle, when its deadline has been reached (the next Delaygate poll
+ * reports that end), or for a slot number out of range. Never arms,
+ * cancels or changes a slot; reads the clock once at most. */
+DELAYGATE_API int32_t DelaygateRemaining(int32_t pos);
+
+/* The least DelaygateRemaining over all running slots: 0 when a deadline
+ * has been reached, -1 when no slot runs. A polling loop may sleep this
+ * many hundredths before its next pass. Reads the clock once at most. */
+DELAYGATE_API int32_t DelaygateNextDue(void);
 
 #ifdef __cplusplus
 }
