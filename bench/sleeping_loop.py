@@ -1,0 +1,39 @@
+"""Runs examples/sleeping_loop.c for 10 s sleeping between passes and 10 s
+busy-polling, 100 slots with delays of 5 to 300 hundredths, and reports for
+each the processor time as a share of wall time and how late the ends were
+seen. Targets for the sleeping loop (reported, not asserted): CPU at most 1%
+of wall time, 99% of ends within one hundredth, none later than three.
+
+Usage: sleeping_loop.py BUILD-DIR [--seconds S]
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", help="the CMake build folder")
+    parser.add_argument("--seconds", type=float, default=10.0)
+    args = parser.parse_args()
+    program = os.path.join(args.build, "bench", "delaygate_sleeping_loop")
+    if not os.access(program, os.X_OK):
+        sys.exit("no program at %s: the benchmarks were not built. They need Google Benchmark "
+                 "(Debian: libbenchmark-dev) and DELAYGATE_BUILD_BENCHMARKS=ON." % program)
+    for mode in ("sleep", "busy"):
+        line = subprocess.run([program, str(args.seconds), mode], check=True,
+                              capture_output=True, text=True).stdout.strip()
+        print(line)
+        if mode == "sleep":
+            within = float(re.search(r"within one hundredth ([\d.]+)%", line).group(1))
+            cpu = float(re.search(r"cpu ([\d.]+)%", line).group(1))
+            latest = int(re.search(r"latest (\d+)", line).group(1))
+            print("sleeping loop: cpu %.2f%% of wall (target <= 1%%), %.2f%% of ends within one "
+                  "hundredth (target >= 99%%), latest %d hundredths (target <= 3)"
+                  % (cpu, within, latest))
+
+
+if __name__ == "__main__":
+    main()
