@@ -8,8 +8,8 @@ int main(void) {
     ClockReading noon = {0, 12, 0, 0};
     char version[32];
     int failures = 0;
-    snprintf(version, sizeof version, "%d.%d.%d", DELAYGATE_VERSION_MAJOR,
-             DELAYGATE_VERSION_MINOR, DELAYGATE_VERSION_PATCH);
+    (void)snprintf(version, sizeof version, "%d.%d.%d", DELAYGATE_VERSION_MAJOR,
+                   DELAYGATE_VERSION_MINOR, DELAYGATE_VERSION_PATCH);
     if (strcmp(version, DELAYGATE_VERSION_STRING) != 0) {
         printf("version string %s, numbers %s\n", DELAYGATE_VERSION_STRING, version);
         ++failures;
