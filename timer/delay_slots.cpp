@@ -6,6 +6,13 @@
 #include "delaygate/delay_slots.h"
 #include "time_units.h"
 
+// Arming and reporting an end are compare-and-swaps, which must be
+// processor instructions: the table takes no lock, and bare-metal
+// toolchains have no library of atomics to fall back on.
+#if defined(__ARM_ARCH_6M__)
+#error "delaygate needs a 32-bit compare-and-swap, which ARMv6-M cores (Cortex-M0, M0+, M1) lack; build for ARMv7-M or later (Cortex-M3 and up)"
+#endif
+
 using namespace delaygate;
 
 namespace {
@@ -121,7 +128,7 @@ extern "C" int32_t DelaygateRemaining(int32_t pos) {
 }
 
 extern "C" int32_t DelaygateNextDue(void) {
-    bool haveReading = false;
+    bool haveReading = false; // read the clock once, and only for a running slot
     uint32_t reading = 0;
     uint32_t least = 0;
     for (const std::atomic<uint32_t>& entry : runningAndDeadline) {
@@ -131,12 +138,11 @@ extern "C" int32_t DelaygateNextDue(void) {
         }
         if (!haveReading) {
             reading = NowHundredths();
-            least = Left(Deadline(slot), reading);
+            least = kDeadlineBits; // more than any time left
             haveReading = true;
-        } else {
-            const uint32_t left = Left(Deadline(slot), reading);
-            least = left < least ? left : least;
         }
+        const uint32_t left = Left(Deadline(slot), reading);
+        least = left < least ? left : least;
     }
     return haveReading ? static_cast<int32_t>(least) : -1;
 }

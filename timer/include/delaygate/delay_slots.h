@@ -56,6 +56,12 @@ typedef struct ClockReading {
  * read that succeeds catches up. A leap second (second 60) reads as
  * 59.99 throughout, so readings never go back. */
 DELAYGATE_API ClockReading ReadClock(void);
+/* Built with DELAYGATE_PLATFORM_CLOCK=OFF (bare metal, an RTOS), the
+ * library has no ReadClock of its own: the application defines it, with
+ * C linkage. It must give the local time of day with every field in its
+ * range (hours 0..23, minutes and seconds 0..59, hundredths 0..99), to a
+ * resolution of 10 ms or finer, and be callable from wherever Delaygate
+ * and the queries are called (an interrupt too, if they are). */
 
 /* Weighs a time of day into hundredths since midnight:
  * hours*360000 + minutes*6000 + seconds*100 + hundredths, in 32-bit
