@@ -222,23 +222,8 @@ TEST_F(DelaySlots, UnusableDelaysOnAnIdleSlotAreOverAtOnce) {
     }
 }
 
-} // namespace
-
-namespace {
-
-using fakeclock::At;
-
 // Remaining time and the next deadline, against the fake clock.
-class DelayQueries : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (int32_t pos = 0; pos < 100; ++pos) {
-            Delaygate(pos, 0);
-        }
-        fakeclock::Set(At(12, 0, 0));
-        fakeclock::TakeReadCount();
-    }
-};
+class DelayQueries : public DelaySlots {};
 
 TEST_F(DelayQueries, RemainingCountsDownWithoutTouchingTheSlot) {
     fakeclock::Set(At(9, 0, 0));
