@@ -19,13 +19,16 @@ constexpr int64_t kSecondsPerDay = int64_t{kSecondsPerHour} * kHoursPerDay;
 // holds for every instant in it.
 SecondCache cache;
 
-SecondStart ConvertSecond(time_t sec) {
+// Kept out of line: the common path, a second already converted, stays
+// small enough to inline into the reading.
+__attribute__((noinline)) SecondStart ConvertSecond(int64_t second) {
+    const auto sec = static_cast<time_t>(second);
     tm local{};
     if (localtime_r(&sec, &local) == nullptr) {
         // Only for instants the C library cannot represent: fall back to
         // UTC arithmetic, which at least keeps the reading in range.
         const auto inDay = static_cast<unsigned>(
-            (static_cast<int64_t>(sec) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay);
+            (second % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay);
         return MakeSecondStart(inDay / kSecondsPerHour, inDay / kSecondsPerMinute % kMinutesPerHour,
                                inDay % kSecondsPerMinute);
     }
@@ -33,20 +36,8 @@ SecondStart ConvertSecond(time_t sec) {
                            static_cast<unsigned>(local.tm_sec));
 }
 
-// Kept out of line: the common path, a second already converted, stays
-// small enough to inline into the reading.
-__attribute__((noinline)) SecondStart ConvertAndKeep(time_t sec) {
-    const SecondStart start = ConvertSecond(sec);
-    cache.Store(sec, start);
-    return start;
-}
-
 inline uint32_t Hundredths(time_t sec, long nsec) {
-    SecondStart start{};
-    if (!cache.Find(sec, &start)) {
-        start = ConvertAndKeep(sec);
-    }
-    return start.At(static_cast<uint32_t>(nsec) / kNanosecondsPerHundredth);
+    return cache.Get(sec, ConvertSecond).At(static_cast<uint32_t>(nsec) / kNanosecondsPerHundredth);
 }
 
 } // namespace

@@ -29,9 +29,9 @@ FILETIME ToFileTime(uint64_t ticks) {
     return time;
 }
 
-// The local time of day of a whole UTC second (in FILETIME ticks).
-SecondStart ConvertSecond(uint64_t ticks) {
-    const FILETIME time = ToFileTime(ticks);
+// The local time of day of a UTC second (counted in seconds since 1601).
+SecondStart ConvertSecond(int64_t second) {
+    const FILETIME time = ToFileTime(static_cast<uint64_t>(second) * kTicksPerSecond);
     SYSTEMTIME utc{};
     SYSTEMTIME local{};
     if (FileTimeToSystemTime(&time, &utc) == 0) {
@@ -51,12 +51,7 @@ uint32_t NowHundredths() {
     const uint64_t ticks = uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
     const auto second = static_cast<int64_t>(ticks / kTicksPerSecond);
     const auto inSecond = static_cast<uint32_t>(ticks % kTicksPerSecond);
-    SecondStart start{};
-    if (!cache.Find(second, &start)) {
-        start = ConvertSecond(ticks - inSecond);
-        cache.Store(second, start);
-    }
-    return start.At(inSecond / kTicksPerHundredth);
+    return cache.Get(second, ConvertSecond).At(inSecond / kTicksPerHundredth);
 }
 
 } // namespace delaygate

@@ -68,6 +68,17 @@ public:
         return true;
     }
 
+    // The start of `second`: the cached one, or convert(second), kept.
+    template <typename Convert>
+    SecondStart Get(int64_t second, Convert convert) {
+        SecondStart start{};
+        if (!Find(second, &start)) {
+            start = convert(second);
+            Store(second, start);
+        }
+        return start;
+    }
+
     void Store(int64_t second, SecondStart start) {
         uint32_t seen = sequence_.load(std::memory_order_relaxed);
         if ((seen & 1U) != 0 ||

@@ -16,8 +16,6 @@ constexpr uint32_t kHundredthsPerHour = kHundredthsPerMinute * kMinutesPerHour; 
 constexpr uint32_t kHundredthsPerDay = kHundredthsPerHour * kHoursPerDay;           // 8640000
 constexpr uint32_t kHundredthsPerHalfDay = kHundredthsPerDay / 2;                   // 4320000
 
-constexpr uint32_t kMillisecondsPerHundredth = 10;
-
 // The two's-complement value of a 32-bit pattern. Defined in every C++
 // standard; a plain cast of a pattern above INT32_MAX is only
 // implementation-defined before C++20.
