@@ -7,7 +7,8 @@ import argparse
 import json
 import os
 import subprocess
-import sys
+
+import built
 
 REFERENCE = "BM_RawClockGettime"
 # The rows of the README's performance table, in its order and words.
@@ -26,10 +27,7 @@ def main():
     parser.add_argument("build", help="the CMake build folder")
     parser.add_argument("--repetitions", type=int, default=5)
     args = parser.parse_args()
-    bench = os.path.join(args.build, "bench", "delaygate_bench")
-    if not os.access(bench, os.X_OK):
-        sys.exit("no benchmark program at %s: the benchmarks were not built. They need Google "
-                 "Benchmark (Debian: libbenchmark-dev) and DELAYGATE_BUILD_BENCHMARKS=ON." % bench)
+    bench = built.program(args.build, "bench", "delaygate_bench", needs=built.BENCHMARKS)
     env = dict(os.environ)
     env.pop("TZ", None)
     out = subprocess.run(

@@ -7,10 +7,10 @@ of wall time, 99% of ends within one hundredth, none later than three.
 Usage: sleeping_loop.py BUILD-DIR [--seconds S]
 """
 import argparse
-import os
 import re
 import subprocess
-import sys
+
+import built
 
 
 def main():
@@ -18,12 +18,9 @@ def main():
     parser.add_argument("build", help="the CMake build folder")
     parser.add_argument("--seconds", type=float, default=10.0)
     args = parser.parse_args()
-    program = os.path.join(args.build, "bench", "delaygate_sleeping_loop")
-    if not os.access(program, os.X_OK):
-        sys.exit("no program at %s: the benchmarks were not built. They need Google Benchmark "
-                 "(Debian: libbenchmark-dev) and DELAYGATE_BUILD_BENCHMARKS=ON." % program)
+    loop = built.program(args.build, "bench", "delaygate_sleeping_loop", needs=built.BENCHMARKS)
     for mode in ("sleep", "busy"):
-        line = subprocess.run([program, str(args.seconds), mode], check=True,
+        line = subprocess.run([loop, str(args.seconds), mode], check=True,
                               capture_output=True, text=True).stdout.strip()
         print(line)
         if mode == "sleep":

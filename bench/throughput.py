@@ -9,8 +9,9 @@ import os
 import random
 import statistics
 import subprocess
-import sys
 import tempfile
+
+import built
 import time
 
 
@@ -48,13 +49,8 @@ def main():
     parser.add_argument("--pairs", type=int, default=1000000)
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
-    console = os.path.join(args.build, "console", "delaygate")
-    baseline = os.path.join(args.build, "bench", "delaygate_stdio_loop")
-    for program, what in ((console, "the console (DELAYGATE_BUILD_CONSOLE=ON)"),
-                          (baseline, "the benchmarks (Google Benchmark, Debian: libbenchmark-dev, "
-                                     "and DELAYGATE_BUILD_BENCHMARKS=ON)")):
-        if not os.access(program, os.X_OK):
-            sys.exit("no program at %s: build %s first" % (program, what))
+    console = built.program(args.build, "console", "delaygate", needs=built.CONSOLE)
+    baseline = built.program(args.build, "bench", "delaygate_stdio_loop", needs=built.BENCHMARKS)
 
     with tempfile.TemporaryDirectory() as tmp:
         input_path = os.path.join(tmp, "pairs.txt")
