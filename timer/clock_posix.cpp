@@ -19,9 +19,7 @@ constexpr int64_t kSecondsPerDay = int64_t{kSecondsPerHour} * kHoursPerDay;
 // holds for every instant in it.
 SecondCache cache;
 
-// Kept out of line: the common path, a second already converted, stays
-// small enough to inline into the reading.
-__attribute__((noinline)) SecondStart ConvertSecond(int64_t second) {
+SecondStart ConvertSecond(int64_t second) {
     const auto sec = static_cast<time_t>(second);
     tm local{};
     if (localtime_r(&sec, &local) == nullptr) {
@@ -46,13 +44,21 @@ uint32_t LocalHundredths(time_t sec, long nsec) { return Hundredths(sec, nsec); 
 
 ClockReading LocalReading(time_t sec, long nsec) { return ReadingOf(LocalHundredths(sec, nsec)); }
 
+namespace {
+
+// A failed read keeps the latest good second rather than a made-up time;
+// the next read that succeeds catches up.
+[[gnu::noinline, gnu::cold]] uint32_t LatestGoodHundredths() {
+    SecondStart latest{};
+    return cache.Latest(&latest) ? latest.At(0) : 0;
+}
+
+} // namespace
+
 uint32_t NowHundredths() {
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
-        // Keep the latest good second rather than a made-up time; the next
-        // read that succeeds catches up.
-        SecondStart latest{};
-        return cache.Latest(&latest) ? latest.At(0) : 0;
+        return LatestGoodHundredths();
     }
     return Hundredths(now.tv_sec, now.tv_nsec);
 }

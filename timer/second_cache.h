@@ -72,11 +72,10 @@ public:
     template <typename Convert>
     SecondStart Get(int64_t second, Convert convert) {
         SecondStart start{};
-        if (!Find(second, &start)) {
-            start = convert(second);
-            Store(second, start);
+        if (Find(second, &start)) {
+            return start;
         }
-        return start;
+        return Refill(second, convert);
     }
 
     void Store(int64_t second, SecondStart start) {
@@ -96,6 +95,15 @@ public:
     }
 
 private:
+    // Once a second: kept out of line so that the cached path inlines into
+    // a reading as a handful of instructions.
+    template <typename Convert>
+    [[gnu::noinline, gnu::cold]] SecondStart Refill(int64_t second, Convert convert) {
+        const SecondStart start = convert(second);
+        Store(second, start);
+        return start;
+    }
+
     static uint32_t Low(int64_t second) { return static_cast<uint32_t>(second); }
     static uint32_t High(int64_t second) {
         return static_cast<uint32_t>(static_cast<uint64_t>(second) >> 32);
