@@ -1,6 +1,8 @@
 // Cost of a poll, against the cost of reading the clock at all.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdint>
 #include <ctime>
 
 #include "delaygate/delay_slots.h"
@@ -18,6 +20,23 @@ void BM_RawClockGettime(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RawClockGettime);
+
+// The least an arming poll and the cancel after it can do: two raw reads
+// with a 32-bit compare-and-swap between them (a lock-free arm) and a
+// store after them (the cancel). No slot logic, no local time.
+void BM_ArmingFloor(benchmark::State& state) {
+    std::atomic<uint32_t> word{0};
+    timespec now{};
+    for (auto _ : state) {
+        clock_gettime(CLOCK_REALTIME, &now);
+        uint32_t idle = 0;
+        word.compare_exchange_strong(idle, static_cast<uint32_t>(now.tv_nsec) | 1U);
+        clock_gettime(CLOCK_REALTIME, &now);
+        benchmark::DoNotOptimize(now);
+        word.store(0, std::memory_order_release);
+    }
+}
+BENCHMARK(BM_ArmingFloor);
 
 void BM_ReadClockHundredths(benchmark::State& state) {
     for (auto _ : state) {

@@ -1,5 +1,7 @@
 """Runs the poll benchmarks and prints each one's cost as a ratio of one raw
 clock_gettime(CLOCK_REALTIME) read, measured in the same run (TZ unset).
+The repetitions of all benchmarks are interleaved in random order, so that
+a slow spell of a shared machine does not fall on one benchmark alone.
 
 Usage: poll_ratios.py BUILD-DIR [--repetitions N]
 """
@@ -17,6 +19,7 @@ LABELS = [
     ("BM_ReadClockHundredths", "ClockHundredths(ReadClock())"),
     ("BM_PollRunning", "poll of a running slot"),
     ("BM_PollArming", "poll that arms (two readings), and a cancel"),
+    ("BM_ArmingFloor", "two raw reads, a compare-and-swap, a store"),
     ("BM_PollCancel", "cancel"),
     ("BM_PollOutOfRange", "slot out of range"),
 ]
@@ -25,14 +28,15 @@ LABELS = [
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="the CMake build folder")
-    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--repetitions", type=int, default=10)
     args = parser.parse_args()
     bench = built.program(args.build, "bench", "delaygate_bench", needs=built.BENCHMARKS)
     env = dict(os.environ)
     env.pop("TZ", None)
     out = subprocess.run(
         [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % args.repetitions,
-         "--benchmark_report_aggregates_only=true"],
+         "--benchmark_report_aggregates_only=true",
+         "--benchmark_enable_random_interleaving=true"],
         env=env, check=True, capture_output=True, text=True).stdout
     medians = {}
     for result in json.loads(out)["benchmarks"]:
@@ -40,13 +44,15 @@ def main():
         if result.get("aggregate_name", "median") == "median":
             medians[result["run_name"]] = result["cpu_time"]
     reference = medians[REFERENCE]
-    print("%-36s %10s %8s" % ("median of %d" % args.repetitions, "ns", "ratio"))
+    print("%-44s %10s %8s" % ("median of %d" % args.repetitions, "ns", "ratio"))
     for name, label in LABELS:
-        print("%-36s %10.2f %8.2f" % (label, medians[name], medians[name] / reference))
+        print("%-44s %10.2f %8.2f" % (label, medians[name], medians[name] / reference))
     print("poll of a running slot / raw clock read: %.2f (target <= 1.1)"
           % (medians["BM_PollRunning"] / reference))
     print("poll that arms / raw clock read: %.2f (target <= 2.2)"
           % (medians["BM_PollArming"] / reference))
+    print("poll that arms / its floor (two raw reads, a compare-and-swap, a store): %.2f"
+          % (medians["BM_PollArming"] / medians["BM_ArmingFloor"]))
 
 
 if __name__ == "__main__":
