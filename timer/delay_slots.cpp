@@ -76,55 +76,6 @@ void MarkTableReady() {
 
 } // namespace
 
-namespace {
-
-// Reads the clock for a slot seen running until `deadline` and keeps the
-// reading, after the midnight rule, as the slot's latest.
-uint32_t TakeReading(int32_t pos, uint32_t deadline) {
-    const uint32_t reading = JudgedReading(deadline, NowHundredths());
-    lastReading[pos].store(reading, std::memory_order_relaxed);
-    return reading;
-}
-
-// The rest of a poll of slot `pos` beyond the common case: arming an idle
-// slot, reporting an end, and judging again whatever another poll left in
-// the slot. Each pass judges `seen`, what the slot held, with `reading`
-// taken against it when it runs; a compare-and-swap that finds the slot
-// changed starts a new pass with what it holds. Kept out of line so that
-// a poll of a running slot is little more than its clock reading.
-[[gnu::noinline]] int32_t PollFurther(int32_t pos, int32_t hsec, uint32_t seen,
-                                      uint32_t reading) {
-    std::atomic<uint32_t>& slot = runningAndDeadline[pos];
-    for (;;) {
-        if (IsRunning(seen)) {
-            if (Deadline(seen) > reading) {
-                return kTrue;
-            }
-            // The delay is over. Exactly one poll reports it: the one that
-            // makes the slot idle.
-            if (slot.compare_exchange_strong(seen, Deadline(seen), std::memory_order_acq_rel,
-                                             std::memory_order_acquire)) {
-                return kFalse;
-            }
-        } else {
-            MarkTableReady();
-            if (!Armable(hsec)) {
-                return kFalse; // over before it began; the slot stays idle
-            }
-            const uint32_t armed = kRunning | (NowHundredths() + static_cast<uint32_t>(hsec));
-            if (slot.compare_exchange_strong(seen, armed, std::memory_order_acq_rel,
-                                             std::memory_order_acquire)) {
-                seen = armed;
-            }
-        }
-        if (IsRunning(seen)) {
-            reading = TakeReading(pos, Deadline(seen));
-        }
-    }
-}
-
-} // namespace
-
 extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) {
     if (!InTable(pos)) {
         return kFalse;
@@ -135,15 +86,34 @@ extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) {
         slot.store(0, std::memory_order_release);
         return kFalse;
     }
-    const uint32_t seen = slot.load(std::memory_order_acquire);
-    if (!IsRunning(seen)) {
-        return PollFurther(pos, hsec, seen, 0); // arms: no reading yet
+    uint32_t seen = slot.load(std::memory_order_acquire);
+    // Each pass judges the slot as `seen`; a compare-and-swap that finds
+    // the slot changed by another poll starts a new pass with what it holds.
+    for (;;) {
+        if (!IsRunning(seen)) {
+            MarkTableReady();
+            if (!Armable(hsec)) {
+                return kFalse; // over before it began; the slot stays idle
+            }
+            const uint32_t armed = kRunning | (NowHundredths() + static_cast<uint32_t>(hsec));
+            if (!slot.compare_exchange_strong(seen, armed, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+                continue;
+            }
+            seen = armed;
+        }
+        const uint32_t reading = JudgedReading(Deadline(seen), NowHundredths());
+        lastReading[pos].store(reading, std::memory_order_relaxed);
+        if (Deadline(seen) > reading) {
+            return kTrue;
+        }
+        // The delay is over. Exactly one poll reports it: the one that
+        // makes the slot idle.
+        if (slot.compare_exchange_strong(seen, Deadline(seen), std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+            return kFalse;
+        }
     }
-    const uint32_t reading = TakeReading(pos, Deadline(seen));
-    if (Deadline(seen) > reading) {
-        return kTrue;
-    }
-    return PollFurther(pos, hsec, seen, reading);
 }
 
 extern "C" int32_t DelaygateRemaining(int32_t pos) {
