@@ -21,19 +21,45 @@ void BM_RawClockGettime(benchmark::State& state) {
 }
 BENCHMARK(BM_RawClockGettime);
 
-// The least an arming poll and the cancel after it can do: two raw reads
-// with a 32-bit compare-and-swap between them (a lock-free arm) and a
-// store after them (the cancel). No slot logic, no local time.
-void BM_ArmingFloor(benchmark::State& state) {
-    std::atomic<uint32_t> word{0};
+// The floors: the least a poll can do, as one call like Delaygate, with
+// no local time, no midnight rule and no stored reading.
+constexpr uint32_t kNanosecondsPerHundredth = 10'000'000;
+std::atomic<uint32_t> runningWord{UINT32_MAX};
+std::atomic<uint32_t> idleWord{0};
+
+uint32_t RawHundredths() {
     timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint32_t>(now.tv_nsec) / kNanosecondsPerHundredth;
+}
+
+// A running slot: load its word, read the clock once, compare.
+[[gnu::noinline]] bool RunningFloor() {
+    const uint32_t deadline = runningWord.load(std::memory_order_acquire);
+    return deadline > RawHundredths();
+}
+
+// Arming: read the clock, arm the word with a 32-bit compare-and-swap (as
+// a lock-free arm must), read again and compare.
+[[gnu::noinline]] bool ArmingFloor(uint32_t hsec) {
+    uint32_t idle = 0;
+    const uint32_t deadline = RawHundredths() + hsec;
+    idleWord.compare_exchange_strong(idle, deadline, std::memory_order_acq_rel);
+    return deadline > RawHundredths();
+}
+
+void BM_RunningFloor(benchmark::State& state) {
     for (auto _ : state) {
-        clock_gettime(CLOCK_REALTIME, &now);
-        uint32_t idle = 0;
-        word.compare_exchange_strong(idle, static_cast<uint32_t>(now.tv_nsec) | 1U);
-        clock_gettime(CLOCK_REALTIME, &now);
-        benchmark::DoNotOptimize(now);
-        word.store(0, std::memory_order_release);
+        benchmark::DoNotOptimize(RunningFloor());
+    }
+}
+BENCHMARK(BM_RunningFloor);
+
+// With the cancel as a store, to compare with BM_PollArming.
+void BM_ArmingFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ArmingFloor(kElevenHours));
+        idleWord.store(0, std::memory_order_release);
     }
 }
 BENCHMARK(BM_ArmingFloor);

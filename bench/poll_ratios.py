@@ -18,8 +18,9 @@ LABELS = [
     ("BM_RawClockGettime", "raw clock_gettime(CLOCK_REALTIME)"),
     ("BM_ReadClockHundredths", "ClockHundredths(ReadClock())"),
     ("BM_PollRunning", "poll of a running slot"),
+    ("BM_RunningFloor", "floor: a call, slot load, read, compare"),
     ("BM_PollArming", "poll that arms (two readings), and a cancel"),
-    ("BM_ArmingFloor", "two raw reads, a compare-and-swap, a store"),
+    ("BM_ArmingFloor", "floor: a call, two reads, CAS; a store"),
     ("BM_PollCancel", "cancel"),
     ("BM_PollOutOfRange", "slot out of range"),
 ]
@@ -49,9 +50,11 @@ def main():
         print("%-44s %10.2f %8.2f" % (label, medians[name], medians[name] / reference))
     print("poll of a running slot / raw clock read: %.2f (target <= 1.1)"
           % (medians["BM_PollRunning"] / reference))
+    print("poll of a running slot / its floor: %.2f"
+          % (medians["BM_PollRunning"] / medians["BM_RunningFloor"]))
     print("poll that arms / raw clock read: %.2f (target <= 2.2)"
           % (medians["BM_PollArming"] / reference))
-    print("poll that arms / its floor (two raw reads, a compare-and-swap, a store): %.2f"
+    print("poll that arms / its floor: %.2f"
           % (medians["BM_PollArming"] / medians["BM_ArmingFloor"]))
 
 
