@@ -182,7 +182,9 @@ TEST_F(DelaySlots, DelayOverHalfADayArmedJustBeforeMidnightRunsWhenTheClockTurns
     // Armed at 23:59:59.99; the poll's second reading is 00:00:00.00. The
     // deadline then lies more than half a day ahead of that reading, so the
     // reading moves one day on, once, and is still short of the deadline.
-    for (const uint32_t hsec : {kHalfDay + 1, kDay}) {
+    // The delay then runs to its end on the next day, which lies past
+    // 2^24 hundredths of the arming day for the longest delays.
+    for (const uint32_t hsec : {kHalfDay + 1, kDay - 1, kDay}) {
         SCOPED_TRACE(testing::Message() << "delay " << hsec);
         Delaygate(8, 0);
         fakeclock::Set(At(23, 59, 59, 99));
@@ -190,6 +192,17 @@ TEST_F(DelaySlots, DelayOverHalfADayArmedJustBeforeMidnightRunsWhenTheClockTurns
         fakeclock::TakeReadCount();
         EXPECT_EQ(Delaygate(8, static_cast<int32_t>(hsec)), kRunning);
         EXPECT_EQ(fakeclock::TakeReadCount(), 2);
+        const uint32_t end = (At(23, 59, 59, 99) + hsec) % kDay; // on the next day
+        EXPECT_EQ(DelaygateNextDue(), static_cast<int32_t>(end)) << "from 00:00:00.00";
+        // Polls through the next day, each within half a day of the last.
+        for (const uint32_t t : {At(0, 0, 1), At(6, 0, 0), At(11, 59, 59, 99), At(18, 0, 0),
+                                 At(23, 59, 59, 98)}) {
+            if (t < end) {
+                EXPECT_EQ(PollAt(t, 8, 1), kRunning) << "at " << t;
+            }
+        }
+        EXPECT_EQ(PollAt(end - 1, 8, 1), kRunning) << "one hundredth before " << end;
+        EXPECT_EQ(PollAt(end, 8, 1), kIdle) << "at its end, " << end;
     }
 }
 

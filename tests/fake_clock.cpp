@@ -9,23 +9,35 @@ namespace {
 // sets it; the single-thread tests see no difference.
 std::atomic<uint32_t> now{0};
 std::atomic<uint32_t> later{0};
-std::atomic<bool> moving{false};
+std::atomic<int> readsBeforeMove{0}; // 0: no move pending
 std::atomic<int> reads{0};
+std::atomic<void (*)()> readHook{nullptr};
+thread_local std::vector<uint32_t> threadReadings;
 } // namespace
 
 namespace fakeclock {
 
 void Set(uint32_t t) {
+    readsBeforeMove = 0;
     now = t;
-    moving = false;
 }
 
-void MoveAfterNextRead(uint32_t t) {
+void MoveAfterNextRead(uint32_t t) { MoveAfterReads(1, t); }
+
+void MoveAfterReads(int count, uint32_t t) {
     later = t;
-    moving = true;
+    readsBeforeMove = count;
 }
 
 int TakeReadCount() { return reads.exchange(0); }
+
+std::vector<uint32_t> TakeThreadReadings() {
+    std::vector<uint32_t> taken;
+    taken.swap(threadReadings);
+    return taken;
+}
+
+void SetReadHook(void (*hook)()) { readHook = hook; }
 
 } // namespace fakeclock
 
@@ -37,8 +49,17 @@ extern "C" ClockReading ReadClock(void) {
     reading.minutes = static_cast<uint8_t>(t / 6000 % 60);
     reading.hours = static_cast<uint8_t>(t / 360000);
     ++reads;
-    if (moving.exchange(false)) {
+    threadReadings.push_back(t);
+    // The reading that takes the pending count to 0 is the last one at the
+    // old time.
+    int pending = readsBeforeMove.load();
+    while (pending > 0 && !readsBeforeMove.compare_exchange_weak(pending, pending - 1)) {
+    }
+    if (pending == 1) {
         now = later.load();
+    }
+    if (void (*hook)() = readHook.load()) {
+        hook();
     }
     return reading;
 }

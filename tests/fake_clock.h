@@ -4,6 +4,7 @@
 #define DELAYGATE_TESTS_FAKE_CLOCK_H
 
 #include <cstdint>
+#include <vector>
 
 namespace fakeclock {
 
@@ -17,8 +18,16 @@ void Set(uint32_t t);
 // The next reading still gives the current time; the ones after it give t.
 // Lets one poll see the clock move between its two readings.
 void MoveAfterNextRead(uint32_t t);
+// After `reads` more readings, from any threads, the clock gives t: with
+// several threads polling, the move falls between any two of their steps.
+void MoveAfterReads(int reads, uint32_t t);
 // Readings taken since the last call.
 int TakeReadCount();
+// The values of the readings this thread took since its last call.
+std::vector<uint32_t> TakeThreadReadings();
+// Called in the reading thread after every reading (nullptr: none). A test
+// holds a thread between two steps of a poll here.
+void SetReadHook(void (*hook)());
 
 } // namespace fakeclock
 

@@ -32,15 +32,15 @@ static_assert(2 * kHundredthsPerDay - 1 <= kDeadlineBits, "a deadline fits besid
 bool IsRunning(uint32_t slot) { return (slot & kRunning) != 0; }
 uint32_t Deadline(uint32_t slot) { return slot & kDeadlineBits; }
 
-// Static storage starts zeroed: every slot idle. An idle slot that ran out
-// keeps the deadline of its last delay, unused.
+// Static storage starts zeroed: every slot idle. That is why the table
+// needs no clearing on first use, and must not have one: with threads, a
+// clear could undo another thread's first arming. An idle slot that ran
+// out keeps the deadline of its last delay, unused.
+//
+// A poll stores to its slot only when the slot changes (arming, an end, a
+// cancel): polls of a running slot only load, so threads polling
+// neighbouring slots do not fight over the cache line they share.
 std::atomic<uint32_t> runningAndDeadline[kSlotCount];
-// The clock value each slot's latest poll used, after the midnight rule.
-std::atomic<uint32_t> lastReading[kSlotCount];
-// kSlotCount once a valid poll has been made. The slots need no clearing
-// then: they start idle, and clearing them here could undo another
-// thread's first arming.
-std::atomic<int32_t> tableReady;
 
 // A delay the half-day rule can time: a negative one or one longer than a
 // day would put the deadline where no later reading reaches it.
@@ -66,14 +66,6 @@ uint32_t Left(uint32_t deadline, uint32_t reading) {
 
 bool InTable(int32_t pos) { return pos >= 0 && pos < kSlotCount; }
 
-// Marks the table ready on the first valid poll. A running slot implies a
-// ready table, so polls of running slots skip this.
-void MarkTableReady() {
-    if (tableReady.load(std::memory_order_relaxed) == 0) {
-        tableReady.store(kSlotCount, std::memory_order_relaxed);
-    }
-}
-
 } // namespace
 
 extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) {
@@ -82,7 +74,6 @@ extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) {
     }
     std::atomic<uint32_t>& slot = runningAndDeadline[pos];
     if (hsec == 0) {
-        MarkTableReady();
         slot.store(0, std::memory_order_release);
         return kFalse;
     }
@@ -91,20 +82,26 @@ extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) {
     // the slot changed by another poll starts a new pass with what it holds.
     for (;;) {
         if (!IsRunning(seen)) {
-            MarkTableReady();
             if (!Armable(hsec)) {
                 return kFalse; // over before it began; the slot stays idle
             }
-            const uint32_t armed = kRunning | (NowHundredths() + static_cast<uint32_t>(hsec));
-            if (!slot.compare_exchange_strong(seen, armed, std::memory_order_acq_rel,
-                                              std::memory_order_acquire)) {
-                continue;
+            // Both readings come before the slot changes: a delay that is
+            // already over by the second one is never seen running by
+            // another poll, which could otherwise report its end and lose
+            // its own delay.
+            const uint32_t deadline = NowHundredths() + static_cast<uint32_t>(hsec);
+            const uint32_t lastReading = JudgedReading(deadline, NowHundredths());
+            if (deadline <= lastReading) {
+                return kFalse; // armed and over at once: the slot stays as it was
             }
-            seen = armed;
+            if (slot.compare_exchange_strong(seen, kRunning | deadline, std::memory_order_acq_rel,
+                                             std::memory_order_acquire)) {
+                return kTrue;
+            }
+            continue;
         }
-        const uint32_t reading = JudgedReading(Deadline(seen), NowHundredths());
-        lastReading[pos].store(reading, std::memory_order_relaxed);
-        if (Deadline(seen) > reading) {
+        const uint32_t lastReading = JudgedReading(Deadline(seen), NowHundredths());
+        if (Deadline(seen) > lastReading) {
             return kTrue;
         }
         // The delay is over. Exactly one poll reports it: the one that

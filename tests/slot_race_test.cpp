@@ -1,0 +1,86 @@
+// Races between two polls of one slot, each forced by holding one poll
+// inside the fake clock (between two of its steps) while another poll runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+
+#include "delaygate/delay_slots.h"
+#include "fake_clock.h"
+#include "hold.h"
+
+namespace {
+
+using fakeclock::At;
+
+Hold* activeHold = nullptr;
+void HoldHere() { activeHold->Point(); }
+
+class SlotRace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int32_t pos = 0; pos < 100; ++pos) {
+            Delaygate(pos, 0);
+        }
+        fakeclock::Set(At(12, 0, 0));
+        activeHold = &hold_;
+        fakeclock::SetReadHook(HoldHere);
+    }
+    void TearDown() override {
+        fakeclock::SetReadHook(nullptr);
+        activeHold = nullptr;
+    }
+
+    // Runs Delaygate(pos, hsec) in a thread held after its `nth` clock
+    // reading; the result lands in *result once the thread is joined.
+    std::thread PollHeld(int nth, int32_t pos, int32_t hsec, int32_t* result) {
+        return StartHeld(hold_, nth, [=] { *result = Delaygate(pos, hsec); });
+    }
+
+    Hold hold_;
+};
+
+TEST_F(SlotRace, DelayOverOnItsArmingPollIsNeverSeenRunning) {
+    // A's delay is over on its own arming poll (more than half a day, both
+    // readings in one hundredth). Held between its readings, A must not
+    // have made the slot look running: B then arms its own delay.
+    int32_t a = 99;
+    std::thread holder = PollHeld(1, 5, 5000000, &a);
+    const int32_t b = Delaygate(5, 100);
+    hold_.Release();
+    holder.join();
+    EXPECT_EQ(b, -1) << "B's poll must arm its own delay, not report A's end";
+    EXPECT_EQ(a, 0) << "A's delay is over on its arming poll";
+    EXPECT_EQ(DelaygateRemaining(5), 100) << "B's delay runs";
+}
+
+TEST_F(SlotRace, ArmingNeverOverwritesADelayArmedMeanwhile) {
+    // A has taken both readings for a 10 s delay and is held before it arms
+    // the slot; B arms 1 s meanwhile. A must find the slot running and
+    // judge B's delay, not replace it.
+    int32_t a = 99;
+    std::thread holder = PollHeld(2, 5, 1000, &a);
+    EXPECT_EQ(Delaygate(5, 100), -1);
+    hold_.Release();
+    holder.join();
+    EXPECT_EQ(a, -1);
+    EXPECT_EQ(DelaygateRemaining(5), 100) << "B's 1 s delay is the one running";
+}
+
+TEST_F(SlotRace, LoserOfTheEndRaceArmsTheNextDelay) {
+    ASSERT_EQ(Delaygate(5, 100), -1);
+    fakeclock::Set(At(12, 0, 1)); // due
+    // A has read the clock and seen the delay over; B reports the end
+    // first. A's report fails, and A must judge the slot again: it is idle
+    // now, so A arms the next delay, as a poll made after B's would.
+    int32_t a = 99;
+    std::thread holder = PollHeld(1, 5, 100, &a);
+    const int32_t b = Delaygate(5, 100);
+    hold_.Release();
+    holder.join();
+    EXPECT_EQ(b, 0) << "B reports the end";
+    EXPECT_EQ(a, -1) << "the end is reported once; A arms the next delay";
+    EXPECT_EQ(DelaygateRemaining(5), 100) << "A's delay runs";
+}
+
+} // namespace
