@@ -195,6 +195,36 @@ TEST_F(LocalReadingTest, ThreadsConvertingDifferentSecondsNeverGetAnotherSeconds
     EXPECT_EQ(wrong.load(), 0) << "readings with another second's value";
 }
 
+TEST_F(LocalReadingTest, ReadingIsNeverBehindAPreciseReadTakenJustBefore) {
+    // A coarse clock lags the precise one by up to a kernel tick, so a
+    // reading right after a precise read would often be a hundredth behind
+    // it: a delay would then end up to a tick early. The pairs are spread
+    // over many hundredths (about half a second), since one tick's worth
+    // could all fall where the two clocks agree.
+    constexpr int kHundredthsToSee = 50;
+    constexpr long kMaxTries = 50'000'000; // a clock that stands still ends the test
+    constexpr uint32_t kDay = 8640000;
+    int seen = 0;
+    long tries = 0;
+    long behind = 0;
+    uint32_t previous = kDay;
+    for (; seen < kHundredthsToSee && tries < kMaxTries; ++tries) {
+        timespec precise{};
+        ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &precise), 0);
+        const auto reading = static_cast<uint32_t>(ClockHundredths(ReadClock()));
+        const uint32_t expected = delaygate::LocalHundredths(precise.tv_sec, precise.tv_nsec);
+        const uint32_t lag = (expected - reading + kDay) % kDay; // 0 when at or ahead
+        if (lag != 0 && lag < kDay / 2) {
+            ++behind;
+        }
+        seen += expected != previous ? 1 : 0;
+        previous = expected;
+    }
+    EXPECT_EQ(seen, kHundredthsToSee) << "the clock did not move in " << tries << " reads";
+    EXPECT_EQ(behind, 0) << "readings behind a precise read taken just before, of " << tries
+                         << " over " << seen << " hundredths";
+}
+
 TEST_F(LocalReadingTest, RealClockReadingIsInRange) {
     const ClockReading r = ReadClock();
     EXPECT_LT(r.hours, 24);

@@ -1,5 +1,7 @@
 // The local time of day on POSIX systems: clock_gettime(CLOCK_REALTIME) on
-// every reading, localtime_r once per UTC second.
+// every reading, localtime_r once per UTC second. localtime_r takes the C
+// library's zone lock and, the first time, loads the zone (allocating): a
+// poll that refills the cache is therefore not async-signal-safe.
 #include <cstdint>
 #include <ctime>
 
@@ -34,8 +36,17 @@ SecondStart ConvertSecond(int64_t second) {
                            static_cast<unsigned>(local.tm_sec));
 }
 
+// The clock's second now, for a refill that has to tell a stale store from
+// the clock set back; a failed read counts as "later than anything", so
+// that nothing newer is replaced.
+int64_t PresentSecond() {
+    timespec now{};
+    return clock_gettime(CLOCK_REALTIME, &now) == 0 ? static_cast<int64_t>(now.tv_sec) : INT64_MAX;
+}
+
 inline uint32_t Hundredths(time_t sec, long nsec) {
-    return cache.Get(sec, ConvertSecond).At(static_cast<uint32_t>(nsec) / kNanosecondsPerHundredth);
+    return cache.Get(sec, ConvertSecond, PresentSecond)
+        .At(static_cast<uint32_t>(nsec) / kNanosecondsPerHundredth);
 }
 
 } // namespace
@@ -48,10 +59,7 @@ namespace {
 
 // A failed read keeps the latest good second rather than a made-up time;
 // the next read that succeeds catches up.
-[[gnu::noinline, gnu::cold]] uint32_t LatestGoodHundredths() {
-    SecondStart latest{};
-    return cache.Latest(&latest) ? latest.At(0) : 0;
-}
+[[gnu::noinline, gnu::cold]] uint32_t LatestGoodHundredths() { return cache.Latest().At(0); }
 
 } // namespace
 

@@ -43,15 +43,23 @@ SecondStart ConvertSecond(int64_t second) {
     return MakeSecondStart(local.wHour, local.wMinute, local.wSecond);
 }
 
+uint64_t NowTicks() {
+    FILETIME time{};
+    GetSystemTimePreciseAsFileTime(&time);
+    return uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
+}
+
+// The clock's second now, for a refill that has to tell a stale store from
+// the clock set back.
+int64_t PresentSecond() { return static_cast<int64_t>(NowTicks() / kTicksPerSecond); }
+
 } // namespace
 
 uint32_t NowHundredths() {
-    FILETIME time{};
-    GetSystemTimePreciseAsFileTime(&time);
-    const uint64_t ticks = uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
+    const uint64_t ticks = NowTicks();
     const auto second = static_cast<int64_t>(ticks / kTicksPerSecond);
     const auto inSecond = static_cast<uint32_t>(ticks % kTicksPerSecond);
-    return cache.Get(second, ConvertSecond).At(inSecond / kTicksPerHundredth);
+    return cache.Get(second, ConvertSecond, PresentSecond).At(inSecond / kTicksPerHundredth);
 }
 
 } // namespace delaygate

@@ -1,0 +1,171 @@
+// The clock's per-second cache: each of its races forced by holding one
+// thread between two steps, and readers that hit it while a writer stores.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "hold.h"
+#include "second_cache.h"
+
+namespace {
+
+using delaygate::BasicSecondCache;
+using delaygate::SecondStart;
+
+Hold* activeHold = nullptr;
+
+// Pauses at the cache's seams when a test holds a thread there.
+struct TestPause {
+    static void ReaderAfterKey() { activeHold->Point(); }
+    static void WriterAfterKey() { activeHold->Point(); }
+};
+using Cache = BasicSecondCache<TestPause>;
+
+// A distinct start for each second, as a conversion would give.
+SecondStart StartOf(int64_t second) {
+    return SecondStart{static_cast<uint32_t>(second % 86400) * 100};
+}
+
+constexpr int64_t kFirst = 1797156000;  // any two neighbouring seconds
+constexpr int64_t kSecond = kFirst + 1;
+
+class SecondCacheRace : public ::testing::Test {
+protected:
+    void SetUp() override { activeHold = &hold_; }
+    void TearDown() override { activeHold = nullptr; }
+
+    // The clock's present second, as the cache asks for it.
+    int64_t present_ = kSecond;
+    auto Present() {
+        return [this] { return present_; };
+    }
+    void Store(int64_t second) { cache_.Store(second, StartOf(second), Present()); }
+    // What Find says of `second`: its start, or -1 for a miss.
+    int64_t Found(int64_t second) {
+        SecondStart start{};
+        return cache_.Find(second, &start) ? int64_t{start.word} : -1;
+    }
+
+    Hold hold_;
+    Cache cache_;
+};
+
+TEST_F(SecondCacheRace, ReaderNeverAcceptsAKeyAndAValueOfTwoStores) {
+    Store(kFirst);
+    // The reader has loaded the key of kFirst; a writer then stores kSecond
+    // whole. The reader's value is kSecond's, so it must reject what it read.
+    int64_t found = 0;
+    std::thread reader = StartHeld(hold_, 1, [&] { found = Found(kFirst); });
+    Store(kSecond);
+    hold_.Release();
+    reader.join();
+    EXPECT_TRUE(found == -1 || found == StartOf(kFirst).word)
+        << "kFirst was served " << found << "; kSecond's start is " << StartOf(kSecond).word;
+}
+
+TEST_F(SecondCacheRace, SecondWriterLeavesTheCacheToTheOneStoring) {
+    // One writer has stored its key and is held before its value; another
+    // writer comes meanwhile. Whatever is cached afterwards must be one
+    // second's key with that second's value.
+    Store(kFirst - 5);
+    std::thread writer = StartHeld(hold_, 1, [&] { Store(kFirst); });
+    Store(kSecond);
+    hold_.Release();
+    writer.join();
+    for (const int64_t second : {kFirst, kSecond}) {
+        const int64_t found = Found(second);
+        EXPECT_TRUE(found == -1 || found == StartOf(second).word)
+            << "second " << second << " was served " << found;
+    }
+    EXPECT_EQ(Found(kFirst), StartOf(kFirst).word) << "the first writer's store stands";
+}
+
+TEST_F(SecondCacheRace, LatestGoodSecondIsThereWhileAnotherThreadStores) {
+    // A failed clock read falls back on Latest(); it must not depend on
+    // catching the cache between stores.
+    EXPECT_EQ(cache_.Latest().word, 0U) << "midnight before any store";
+    Store(kFirst);
+    std::thread writer = StartHeld(hold_, 1, [&] { Store(kSecond); });
+    const uint32_t during = cache_.Latest().word;
+    hold_.Release();
+    writer.join();
+    EXPECT_EQ(during, StartOf(kFirst).word) << "while kSecond was being stored";
+    EXPECT_EQ(cache_.Latest().word, StartOf(kSecond).word);
+}
+
+TEST_F(SecondCacheRace, StaleRefillNeverReplacesANewerSecond) {
+    // A refill of kFirst stalls between its conversion and its store; the
+    // clock has moved on and kSecond is stored meanwhile. (The refill's
+    // first pause is in its Find; the second is in its conversion.)
+    std::thread refill = StartHeld(hold_, 2, [&] {
+        cache_.Get(
+            kFirst,
+            [](int64_t second) {
+                activeHold->Point();
+                return StartOf(second);
+            },
+            Present());
+    });
+    present_ = kSecond;
+    Store(kSecond);
+    hold_.Release();
+    refill.join();
+    EXPECT_EQ(cache_.Latest().word, StartOf(kSecond).word) << "a failed read must not go back";
+    EXPECT_EQ(Found(kSecond), StartOf(kSecond).word);
+}
+
+TEST_F(SecondCacheRace, ClockSetBackIsCachedFromThenOn) {
+    Store(kSecond);
+    present_ = kFirst - 3600; // the clock stepped back an hour
+    Store(present_);
+    EXPECT_EQ(Found(present_), StartOf(present_).word);
+    EXPECT_EQ(cache_.Latest().word, StartOf(present_).word);
+}
+
+TEST(SecondCacheThreads, ReadersHitTheCacheWhileAWriterStoresAndNeverGetAnotherSecond) {
+    // One writer stores second after second; readers keep asking for the
+    // latest second published and the one before, so they hit the cache
+    // while it is being stored.
+    constexpr int kReaders = 3;
+    constexpr int64_t kStores = 20000;
+    delaygate::SecondCache cache;
+    std::atomic<int64_t> published{kFirst};
+    cache.Store(kFirst, StartOf(kFirst), [] { return kFirst; });
+    std::atomic<bool> done{false};
+    std::atomic<long> hits{0};
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> readers;
+    readers.reserve(kReaders);
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                const int64_t latest = published.load();
+                for (const int64_t second : {latest, latest - 1}) {
+                    SecondStart start{};
+                    if (cache.Find(second, &start)) {
+                        ++hits;
+                        if (start.word != StartOf(second).word) {
+                            ++wrong;
+                        }
+                    }
+                }
+            }
+        });
+    }
+    for (int64_t second = kFirst + 1; second <= kFirst + kStores; ++second) {
+        cache.Store(second, StartOf(second), [second] { return second; });
+        published.store(second);
+    }
+    done = true;
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(wrong.load(), 0) << "of " << hits.load() << " hits";
+    EXPECT_GT(hits.load(), 0) << "the readers never hit the cache";
+    EXPECT_EQ(cache.Latest().word, StartOf(kFirst + kStores).word);
+}
+
+} // namespace
