@@ -1,8 +1,11 @@
 // Several threads poll their own slots and some shared slots at once,
-// against the fake clock, in phases: every thread polls at the same clock
-// value, then the clock moves one hundredth. After each phase the results
-// are checked against a model of the table. Built with ThreadSanitizer in
-// CI, which also reports any data race.
+// against the fake clock, in phases. In each phase the clock stands at one
+// hundredth and moves on to the next after a number of readings that
+// changes from phase to phase, so the move falls between any two steps of
+// the threads, inside polls too. Each thread checks its own slots against
+// a model fed with the readings its polls took; after each phase the
+// shared slots are checked for exactly one reported end per delay. Built
+// with ThreadSanitizer in CI, which also reports any data race.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -54,18 +57,25 @@ private:
     unsigned generation_ = 0;
 };
 
-// One slot as a sequential table would keep it.
+// One slot as a sequential table would keep it, in hundredths since the
+// test began (no wrap).
 struct ModelSlot {
     bool running = false;
-    uint32_t deadline = 0; // in hundredths since the test began, no wrap
+    uint32_t deadline = 0;
 
-    // A poll at time t with delay d: the result, updating the model.
-    int32_t Poll(uint32_t t, int32_t d) {
+    // A poll with delay d that took `readings`: the result it must give,
+    // updating the model; false in *ok if it took the wrong readings.
+    int32_t Poll(const std::vector<uint32_t>& readings, int32_t d, bool* ok) {
+        const size_t wanted = running ? 1 : 2; // arming reads twice
+        *ok = readings.size() == wanted;
+        if (!*ok) {
+            return 1;
+        }
         if (!running) {
             running = true;
-            deadline = t + static_cast<uint32_t>(d);
+            deadline = readings[0] + static_cast<uint32_t>(d);
         }
-        if (deadline <= t) {
+        if (deadline <= readings.back()) {
             running = false;
             return 0;
         }
@@ -76,16 +86,22 @@ struct ModelSlot {
     }
 };
 
-TEST(ThreadStress, PollsFromManyThreadsMatchASequentialTable) {
+// Starts ten seconds before midnight: the midnight rule is exercised too.
+constexpr uint32_t kStart = kDay - 1000;
+
+// A fake-clock value as hundredths since the test began.
+uint32_t SinceStart(uint32_t reading) { return (reading + kDay - kStart) % kDay; }
+
+TEST(ThreadStress, PollsFromManyThreadsWhileTheClockMovesMatchASequentialTable) {
     for (int32_t pos = 0; pos < 100; ++pos) {
         Delaygate(pos, 0);
     }
-    // Starts ten seconds before midnight: the midnight rule is exercised too.
-    constexpr uint32_t kStart = kDay - 1000;
     Barrier barrier(kThreads + 1);
     std::atomic<bool> stop{false};
-    int32_t ownResults[kThreads][kOwnSlots] = {};
     std::atomic<int> sharedZeros[kSharedSlots] = {};
+    ModelSlot own[kThreads][kOwnSlots];
+    std::string ownMismatch[kThreads];
+    int ownMismatches[kThreads] = {};
 
     std::vector<std::thread> threads;
     threads.reserve(kThreads);
@@ -104,7 +120,21 @@ TEST(ThreadStress, PollsFromManyThreadsMatchASequentialTable) {
                         ++sharedZeros[i];
                     }
                     if (k < kOwnSlots) {
-                        ownResults[t][k] = Delaygate(OwnSlot(t, k), OwnDelay(k));
+                        (void)fakeclock::TakeThreadReadings();
+                        const int32_t got = Delaygate(OwnSlot(t, k), OwnDelay(k));
+                        std::vector<uint32_t> readings = fakeclock::TakeThreadReadings();
+                        for (uint32_t& r : readings) {
+                            r = SinceStart(r);
+                        }
+                        bool ok = false;
+                        const int32_t expected = own[t][k].Poll(readings, OwnDelay(k), &ok);
+                        if ((!ok || got != expected) && ownMismatches[t]++ == 0) {
+                            std::ostringstream what;
+                            what << "slot " << OwnSlot(t, k) << " gave " << got << ", expected "
+                                 << expected << " from " << readings.size() << " readings ending at "
+                                 << (readings.empty() ? 0 : readings.back());
+                            ownMismatch[t] = what.str();
+                        }
                     }
                 }
                 barrier.Wait(); // the polls are done
@@ -112,7 +142,6 @@ TEST(ThreadStress, PollsFromManyThreadsMatchASequentialTable) {
         });
     }
 
-    ModelSlot own[kThreads][kOwnSlots];
     ModelSlot shared[kSharedSlots];
     std::string firstMismatch;
     int mismatches = 0;
@@ -121,42 +150,43 @@ TEST(ThreadStress, PollsFromManyThreadsMatchASequentialTable) {
             firstMismatch = "phase " + std::to_string(phase) + ": " + what;
         }
     };
+    constexpr int kReadsPerPhase = 80; // about what the threads take in a phase
     for (int phase = 0; phase < kPhases; ++phase) {
         const auto t = static_cast<uint32_t>(phase);
         fakeclock::Set((kStart + t) % kDay);
+        fakeclock::MoveAfterReads(1 + phase * 37 % kReadsPerPhase, (kStart + t + 1) % kDay);
         barrier.Wait();
         barrier.Wait();
-        for (int th = 0; th < kThreads; ++th) {
-            for (int i = 0; i < kOwnSlots; ++i) {
-                const int32_t expected = own[th][i].Poll(t, OwnDelay(i));
-                std::ostringstream what;
-                what << "slot " << OwnSlot(th, i) << " gave " << ownResults[th][i] << ", expected "
-                     << expected;
-                check(ownResults[th][i] == expected, phase, what.str());
-            }
-        }
+        // The phase ends at t + 1, whether or not its polls got there.
+        fakeclock::Set((kStart + t + 1) % kDay);
+        const uint32_t end = t + 1;
         for (int i = 0; i < kSharedSlots; ++i) {
-            // The phase's polls end a due delay exactly once, and re-arm it
-            // at this phase's time unless the ending poll came last; this
-            // poll re-arms it then, so the model holds either way.
-            const bool due = shared[i].running && shared[i].deadline <= t;
-            const int zeros = sharedZeros[i].exchange(0);
+            // This poll may report the end too, if no poll of the phase saw
+            // it: then it re-arms at the phase's end.
+            const int32_t mine = Delaygate(SharedSlot(i), SharedDelay(i));
+            const bool due = shared[i].running && shared[i].deadline <= end;
+            const int zeros = sharedZeros[i].exchange(0) + (mine == 0 ? 1 : 0);
             check(zeros == (due ? 1 : 0), phase,
                   "shared slot " + std::to_string(SharedSlot(i)) + " reported " +
                       std::to_string(zeros) + " ends, expected " + (due ? "1" : "0"));
-            if (!shared[i].running || due) {
-                shared[i].running = true;
-                shared[i].deadline = t + static_cast<uint32_t>(SharedDelay(i));
-            }
-            check(Delaygate(SharedSlot(i), SharedDelay(i)) == -1, phase,
-                  "shared slot " + std::to_string(SharedSlot(i)) + " not running after the phase");
-            check(DelaygateRemaining(SharedSlot(i)) == shared[i].Remaining(t), phase,
-                  "remaining of shared slot " + std::to_string(SharedSlot(i)));
+            // Re-armed by a poll of this phase, at t or t + 1, unless it
+            // kept running.
+            const int32_t left = DelaygateRemaining(SharedSlot(i));
+            const uint32_t deadline = end + static_cast<uint32_t>(left);
+            const auto d = static_cast<uint32_t>(SharedDelay(i));
+            const bool fresh = !shared[i].running || due;
+            check(left > 0 && (fresh ? deadline == t + d || deadline == end + d
+                                     : deadline == shared[i].deadline),
+                  phase,
+                  "shared slot " + std::to_string(SharedSlot(i)) + " has deadline " +
+                      std::to_string(deadline) + " after the phase");
+            shared[i].running = true;
+            shared[i].deadline = deadline;
         }
         int32_t least = -1;
         auto consider = [&](const ModelSlot& slot) {
-            if (slot.running && (least < 0 || slot.Remaining(t) < least)) {
-                least = slot.Remaining(t);
+            if (slot.running && (least < 0 || slot.Remaining(end) < least)) {
+                least = slot.Remaining(end);
             }
         };
         for (const auto& row : own) {
@@ -176,6 +206,9 @@ TEST(ThreadStress, PollsFromManyThreadsMatchASequentialTable) {
         thread.join();
     }
     EXPECT_EQ(mismatches, 0) << "first: " << firstMismatch;
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(ownMismatches[t], 0) << "thread " << t << ", first: " << ownMismatch[t];
+    }
 }
 
 } // namespace
