@@ -13,7 +13,7 @@ namespace {
 constexpr char kPrompt[] = "Delaygate(pos, hsec)>";
 
 constexpr char kUsage[] =
-    "Usage: delaygate [--help | --version]\n"
+    "Usage: delaygate [-h | --help | --version]\n"
     "Tries the delaygate polled delay timer by hand. At each prompt type a\n"
     "slot number (0..99) and a delay in hundredths of a second, for example\n"
     "7 250; the console polls Delaygate(pos, hsec) once and prints the\n"
@@ -147,12 +147,14 @@ int Run() {
     }
 }
 
-// Answers --help and --version and refuses any other argument, before
+bool IsHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+
+// Answers -h, --help and --version and refuses any other argument, before
 // the dialogue starts. Returns the exit status, or -1 to run the console.
 int HandleArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") != 0 && std::strcmp(arg, "--version") != 0) {
+        if (!IsHelp(arg) && std::strcmp(arg, "--version") != 0) {
             char message[256];
             const size_t len = DescribeUnknownArgument(arg, message, sizeof message);
             WriteAll(Stream::kError, message, len);
@@ -162,7 +164,7 @@ int HandleArguments(int argc, char** argv) {
     if (argc < 2) {
         return -1;
     }
-    const bool help = std::strcmp(argv[1], "--help") == 0;
+    const bool help = IsHelp(argv[1]);
     const bool written = help ? WriteAll(Stream::kOutput, kUsage, sizeof kUsage - 1)
                               : WriteAll(Stream::kOutput, kVersion, sizeof kVersion - 1);
     return written ? 0 : 1;

@@ -67,19 +67,20 @@ class PipedDialogue(unittest.TestCase):
 
 
 class Arguments(unittest.TestCase):
-    """--help and --version answer and exit; anything else is refused before any prompt."""
+    """-h, --help and --version answer and exit; anything else is refused before any prompt."""
 
     def run_with(self, *args):
         return run_piped(EXE, b"1 2\n", args=args)
 
     def test_help_and_version_answer_without_a_dialogue(self):
-        status, out, err = self.run_with("--help")
-        self.assertEqual((status, err), (0, ""), shown(status, out, err))
-        self.assertTrue(out.startswith("Usage: delaygate [--help | --version]" + line_end()),
-                        shown(status, out, err))
-        for needed in ("slot number", "hundredths of a second", "to quit"):
-            self.assertIn(needed, out)
-        self.assertNotIn(PROMPT, out)
+        for flag in ("--help", "-h"):
+            status, out, err = self.run_with(flag)
+            self.assertEqual((status, err), (0, ""), shown(status, out, err))
+            self.assertTrue(out.startswith("Usage: delaygate [-h | --help | --version]" + line_end()),
+                            shown(status, out, err))
+            for needed in ("slot number", "hundredths of a second", "to quit"):
+                self.assertIn(needed, out)
+            self.assertNotIn(PROMPT, out)
 
         status, out, err = self.run_with("--version")
         version = os.environ.get("DELAYGATE_VERSION", "")
@@ -87,10 +88,10 @@ class Arguments(unittest.TestCase):
                          "expected version %r" % version)
 
     def test_any_other_argument_is_named_and_refused_with_status_2(self):
-        for args in (("-h",), ("--versions",), ("7",), ("--help", "extra"), ("",)):
+        for args in (("-x",), ("--versions",), ("7",), ("--help", "extra"), ("-h", "-v"), ("",)):
             with self.subTest(args=args):
                 status, out, err = self.run_with(*args)
-                bad = [a for a in args if a not in ("--help", "--version")][0]
+                bad = [a for a in args if a not in ("-h", "--help", "--version")][0]
                 self.assertEqual((status, out), (2, ""), shown(status, out, err))
                 self.assertEqual(err, 'delaygate: unknown argument "%s"; see delaygate --help'
                                  % bad + line_end())

@@ -2,9 +2,21 @@
  * delaygate: a non-blocking, polled delay timer with 100 slots, counting in
  * hundredths of a second of local wall-clock time.
  *
- * Usable from C99 and C++. Nothing here allocates, blocks, sleeps or takes
- * a lock. The slot table is process-wide static storage that any number of
- * threads may poll and query at once.
+ * Usable from C99 and C++. The slot table is process-wide static storage
+ * that any number of threads may poll and query at once: lock-free, it
+ * never allocates, sleeps or waits for another thread.
+ *
+ * What a poll may do beyond the table is the clock's. On POSIX systems a
+ * poll that is the first of a UTC second converts that second to local
+ * time with localtime_r, which takes the C library's time-zone lock, and
+ * the process's first conversion loads the zone, which allocates. So a
+ * poll there is not async-signal-safe: do not poll from a signal handler
+ * that may interrupt code inside localtime_r (or the time functions that
+ * share its lock). Calling ReadClock() once at start-up moves the first
+ * conversion, and its allocations, out of a program's loop. On Windows
+ * the conversion is SystemTimeToTzSpecificLocalTime, once per second. With
+ * the application's own ReadClock (bare metal), a poll does only what that
+ * ReadClock does.
  */
 #ifndef DELAYGATE_DELAY_SLOTS_H
 #define DELAYGATE_DELAY_SLOTS_H
@@ -81,10 +93,14 @@ DELAYGATE_API int32_t ClockHundredths(ClockReading reading);
  * slot number out of range (touches nothing).
  *
  * hsec matters only on the poll that arms; later polls of a running slot
- * ignore it unless it is 0. Delays up to 4320000 (12 hours) are timed
- * exactly across midnight; a longer or a negative delay counts as over on
- * the poll that arms it. Never blocks; reads the clock at most twice
- * (again only if another thread changes the same slot during the poll).
+ * ignore it unless it is 0. Delays of 1 to 4320000 (12 hours) are timed
+ * exactly across midnight. A longer one, up to 8640000, answers 0 on the
+ * poll that arms it and leaves the slot idle, unless midnight passes
+ * between that poll's two readings: then it runs and ends on time. A
+ * negative delay, or one over 8640000, answers 0, leaves the slot idle and
+ * reads no clock. Reads the clock at most twice (again only if another
+ * thread changes the same slot during the poll); an arming poll takes both
+ * readings before it changes the slot.
  *
  * Threads: polls of different slots behave as if made one after another.
  * Polls of one slot share one delay; each delay's end is reported (0) by
