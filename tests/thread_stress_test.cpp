@@ -162,8 +162,12 @@ TEST(ThreadStress, PollsFromManyThreadsWhileTheClockMovesMatchASequentialTable) 
         const uint32_t end = t + 1;
         for (int i = 0; i < kSharedSlots; ++i) {
             // This poll may report the end too, if no poll of the phase saw
-            // it: then it re-arms at the phase's end.
+            // it: then the next one re-arms at the phase's end.
             const int32_t mine = Delaygate(SharedSlot(i), SharedDelay(i));
+            if (mine == 0) {
+                check(Delaygate(SharedSlot(i), SharedDelay(i)) == -1, phase,
+                      "shared slot " + std::to_string(SharedSlot(i)) + " not re-armed at the end");
+            }
             const bool due = shared[i].running && shared[i].deadline <= end;
             const int zeros = sharedZeros[i].exchange(0) + (mine == 0 ? 1 : 0);
             check(zeros == (due ? 1 : 0), phase,
