@@ -301,4 +301,116 @@ TEST_F(DelayQueries, NextDueIsTheLeastRemainingOverRunningSlots) {
     EXPECT_EQ(DelaygateNextDue(), -1);
 }
 
+// Periodic slots: DelaygateEvery re-arms on the same phase.
+class PeriodicSlots : public DelaySlots {
+protected:
+    static int32_t EveryAt(uint32_t t, int32_t pos, int32_t hsec) {
+        fakeclock::Set(t % kDay);
+        return DelaygateEvery(pos, hsec);
+    }
+};
+
+TEST_F(PeriodicSlots, ThousandPeriodsPolledLateEndOnceEachAndKeepThePhase) {
+    // Armed 40 s before midnight with a period of 5; each end is polled 0
+    // to 3 hundredths late, and polled once more just before the next.
+    constexpr uint32_t kPeriod = 5;
+    const uint32_t start = At(23, 59, 20);
+    ASSERT_EQ(EveryAt(start, 3, kPeriod), kRunning);
+    uint32_t lcg = 12345;
+    int ends = 0;
+    uint32_t lastPoll = start;
+    for (uint32_t k = 1; k <= 1000; ++k) {
+        const uint32_t deadline = start + k * kPeriod;
+        ASSERT_EQ(EveryAt(deadline - 1, 3, kPeriod), kRunning) << "just before end " << k;
+        lcg = lcg * 1103515245U + 12345U;
+        lastPoll = deadline + (lcg >> 16) % 4;
+        const int32_t result = EveryAt(lastPoll, 3, kPeriod);
+        ASSERT_EQ(result, kIdle) << "end of period " << k << " polled at " << lastPoll;
+        ++ends;
+    }
+    EXPECT_EQ(ends, 1000);
+    fakeclock::Set(lastPoll % kDay);
+    EXPECT_EQ(static_cast<uint32_t>(DelaygateRemaining(3)), start + 1001 * kPeriod - lastPoll)
+        << "the next deadline is the start plus 1,001 periods";
+}
+
+TEST_F(PeriodicSlots, PollSeveralPeriodsLateReportsOnceAndKeepsThePhase) {
+    const uint32_t start = At(9, 0, 0);
+    ASSERT_EQ(EveryAt(start, 4, 100), kRunning);
+    EXPECT_EQ(EveryAt(start + 350, 4, 100), kIdle) << "three periods late: one 0";
+    EXPECT_EQ(DelaygateRemaining(4), 50) << "the next point of the phase";
+    EXPECT_EQ(EveryAt(start + 351, 4, 100), kRunning) << "no burst of 0s";
+    EXPECT_EQ(EveryAt(start + 399, 4, 100), kRunning);
+    EXPECT_EQ(EveryAt(start + 400, 4, 100), kIdle);
+}
+
+TEST_F(PeriodicSlots, PeriodsRunOnAcrossMidnightForDays) {
+    // Each end polled on time for ten days: the deadline moves back a day
+    // whenever the day has turned, so it stays in the slot word's range.
+    for (const uint32_t period : {30U, 3000000U, kHalfDay}) {
+        SCOPED_TRACE(testing::Message() << "period " << period);
+        const uint32_t start = At(23, 59, 59, 50);
+        Delaygate(6, 0);
+        ASSERT_EQ(EveryAt(start, 6, static_cast<int32_t>(period)), kRunning);
+        const uint32_t periods = period == 30 ? 200 : 10 * kDay / period;
+        for (uint32_t k = 1; k <= periods; ++k) {
+            const uint64_t deadline = start + uint64_t{k} * period;
+            const auto t = static_cast<uint32_t>(deadline % kDay);
+            ASSERT_EQ(EveryAt(t + kDay - 1, 6, static_cast<int32_t>(period)), kRunning)
+                << "one hundredth before end " << k;
+            ASSERT_EQ(EveryAt(t, 6, static_cast<int32_t>(period)), kIdle) << "end " << k;
+            ASSERT_EQ(DelaygateRemaining(6), static_cast<int32_t>(period)) << "after end " << k;
+        }
+    }
+}
+
+TEST_F(PeriodicSlots, CancelAndPeriodsTheHalfDayCannotTime) {
+    EXPECT_EQ(EveryAt(At(8, 0, 0), 7, 100), kRunning);
+    EXPECT_EQ(EveryAt(At(8, 0, 0, 50), 7, 0), kIdle) << "cancel";
+    EXPECT_EQ(DelaygateRemaining(7), 0);
+    EXPECT_EQ(DelaygateNextDue(), -1);
+    fakeclock::TakeReadCount();
+    for (const int32_t period : {-1, -100, static_cast<int32_t>(kHalfDay + 1),
+                                 static_cast<int32_t>(kDay), std::numeric_limits<int32_t>::max()}) {
+        EXPECT_EQ(EveryAt(At(8, 0, 1), 7, period), kIdle) << "period " << period;
+        EXPECT_EQ(DelaygateRemaining(7), 0) << "period " << period;
+    }
+    EXPECT_EQ(fakeclock::TakeReadCount(), 0) << "a refused period reads no clock";
+    // At the end of a running slot, an untimable period leaves it idle.
+    EXPECT_EQ(EveryAt(At(8, 0, 2), 7, 100), kRunning);
+    EXPECT_EQ(EveryAt(At(8, 0, 2, 50), 7, -5), kRunning) << "ignored while running";
+    EXPECT_EQ(EveryAt(At(8, 0, 3), 7, -5), kIdle);
+    EXPECT_EQ(DelaygateRemaining(7), 0);
+    EXPECT_EQ(DelaygateNextDue(), -1);
+}
+
+TEST_F(PeriodicSlots, QueriesSeeAPeriodicSlotAllTheTime) {
+    const uint32_t start = At(14, 0, 0);
+    ASSERT_EQ(EveryAt(start, 20, 250), kRunning);
+    fakeclock::Set(start + 250);
+    EXPECT_EQ(DelaygateNextDue(), 0) << "due, not yet polled";
+    EXPECT_EQ(DelaygateEvery(20, 250), kIdle);
+    EXPECT_EQ(DelaygateRemaining(20), 250) << "right after the end: the whole next period";
+    EXPECT_EQ(DelaygateNextDue(), 250) << "still counted";
+}
+
+TEST_F(PeriodicSlots, ArmedAndOverOnOnePollReportsTheEndAndRunsOn) {
+    // The clock moves between the arming poll's two readings by a whole
+    // period: that period's end is reported, and the next one runs.
+    fakeclock::Set(At(11, 0, 0, 0));
+    fakeclock::MoveAfterNextRead(At(11, 0, 0, 1));
+    EXPECT_EQ(DelaygateEvery(8, 1), kIdle);
+    EXPECT_EQ(DelaygateRemaining(8), 1) << "re-armed at 11:00:00.02";
+}
+
+TEST_F(PeriodicSlots, ASlotBelongsToWhicheverOperationPollsIt) {
+    const uint32_t start = At(16, 0, 0);
+    ASSERT_EQ(EveryAt(start, 9, 100), kRunning);
+    EXPECT_EQ(PollAt(start + 100, 9, 100), kIdle) << "Delaygate ends it as a delay";
+    EXPECT_EQ(DelaygateRemaining(9), 0) << "and leaves it idle";
+    ASSERT_EQ(PollAt(start + 150, 9, 100), kRunning) << "Delaygate arms";
+    EXPECT_EQ(EveryAt(start + 250, 9, 100), kIdle) << "DelaygateEvery ends it ...";
+    EXPECT_EQ(DelaygateRemaining(9), 100) << "... and re-arms it on its phase";
+}
+
 } // namespace

@@ -4,7 +4,8 @@
 // changes from phase to phase, so the move falls between any two steps of
 // the threads, inside polls too. Each thread checks its own slots against
 // a model fed with the readings its polls took; after each phase the
-// shared slots are checked for exactly one reported end per delay. Built
+// shared slots are checked for exactly one reported end per delay, and a
+// periodic slot that every thread polls for one end per period, on phase. Built
 // with ThreadSanitizer in CI, which also reports any data race.
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@ int32_t OwnSlot(int thread, int i) { return 10 * thread + i; }
 int32_t OwnDelay(int i) { return 3 + i; }
 int32_t SharedSlot(int i) { return 90 + i; }
 int32_t SharedDelay(int i) { return 5 + 2 * i; }
+constexpr int32_t kPeriodicSlot = 95; // DelaygateEvery, polled by every thread
+constexpr int32_t kPeriod = 3;
 
 class Barrier {
 public:
@@ -99,6 +102,7 @@ TEST(ThreadStress, PollsFromManyThreadsWhileTheClockMovesMatchASequentialTable) 
     Barrier barrier(kThreads + 1);
     std::atomic<bool> stop{false};
     std::atomic<int> sharedZeros[kSharedSlots] = {};
+    std::atomic<int> periodicZeros{0};
     ModelSlot own[kThreads][kOwnSlots];
     std::string ownMismatch[kThreads];
     int ownMismatches[kThreads] = {};
@@ -118,6 +122,9 @@ TEST(ThreadStress, PollsFromManyThreadsWhileTheClockMovesMatchASequentialTable) 
                     const int i = (k + t) % kSharedSlots;
                     if (Delaygate(SharedSlot(i), SharedDelay(i)) == 0) {
                         ++sharedZeros[i];
+                    }
+                    if (DelaygateEvery(kPeriodicSlot, kPeriod) == 0) {
+                        ++periodicZeros;
                     }
                     if (k < kOwnSlots) {
                         (void)fakeclock::TakeThreadReadings();
@@ -143,6 +150,9 @@ TEST(ThreadStress, PollsFromManyThreadsWhileTheClockMovesMatchASequentialTable) 
     }
 
     ModelSlot shared[kSharedSlots];
+    fakeclock::Set(kStart);
+    ASSERT_EQ(DelaygateEvery(kPeriodicSlot, kPeriod), -1);
+    uint32_t periodicDeadline = kPeriod; // on a fixed phase from then on
     std::string firstMismatch;
     int mismatches = 0;
     auto check = [&](bool ok, int phase, const std::string& what) {
@@ -187,7 +197,22 @@ TEST(ThreadStress, PollsFromManyThreadsWhileTheClockMovesMatchASequentialTable) 
             shared[i].running = true;
             shared[i].deadline = deadline;
         }
-        int32_t least = -1;
+        {
+            // Each period's end is reported once, and the next deadline
+            // stays on the phase, whichever thread re-armed it.
+            const int zeros = periodicZeros.exchange(0) +
+                              (DelaygateEvery(kPeriodicSlot, kPeriod) == 0 ? 1 : 0);
+            const bool due = periodicDeadline <= end;
+            check(zeros == (due ? 1 : 0), phase,
+                  "periodic slot reported " + std::to_string(zeros) + " ends, expected " +
+                      (due ? "1" : "0"));
+            periodicDeadline += due ? kPeriod : 0;
+            const int32_t left = DelaygateRemaining(kPeriodicSlot);
+            check(end + static_cast<uint32_t>(left) == periodicDeadline, phase,
+                  "periodic slot's next deadline " + std::to_string(end + static_cast<uint32_t>(left)) + ", expected " +
+                      std::to_string(periodicDeadline));
+        }
+        int32_t least = static_cast<int32_t>(periodicDeadline - end);
         auto consider = [&](const ModelSlot& slot) {
             if (slot.running && (least < 0 || slot.Remaining(end) < least)) {
                 least = slot.Remaining(end);

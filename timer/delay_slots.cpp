@@ -48,6 +48,12 @@ bool Armable(int32_t hsec) {
     return hsec > 0 && static_cast<uint32_t>(hsec) <= kHundredthsPerDay;
 }
 
+// A period the half-day window can time: each deadline must lie within
+// half a day of the polls that judge it.
+bool PeriodTimable(int32_t hsec) {
+    return hsec > 0 && static_cast<uint32_t>(hsec) <= kHundredthsPerHalfDay;
+}
+
 // Midnight rule: readings restart from 0 every day and no date is kept. A
 // deadline more than half a day ahead can only mean the reading was taken
 // on the day after the one the delay was armed in.
@@ -64,11 +70,24 @@ uint32_t Left(uint32_t deadline, uint32_t reading) {
     return deadline > judged ? deadline - judged : 0;
 }
 
+// The slot word after a reached deadline, for a periodic poll: the next
+// point of the same phase that lies ahead of the judged reading (deadline
+// plus the least whole number of periods), however many periods the poll
+// came late. A judged reading in the next day means the day has turned:
+// the new deadline moves back a day with it, so deadlines stay below two
+// days however long the slot keeps running.
+uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
+    const uint32_t periods = (judged - deadline) / period + 1;
+    const uint32_t next = deadline + periods * period;
+    return kRunning | (judged >= kHundredthsPerDay ? next - kHundredthsPerDay : next);
+}
+
 bool InTable(int32_t pos) { return pos >= 0 && pos < kSlotCount; }
 
-} // namespace
-
-extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) {
+// One poll of a slot. A delay (periodic false) leaves the slot idle at its
+// end; a periodic slot is re-armed on its phase in the same compare-and-
+// swap that reports the end, so it is never idle in between.
+int32_t Poll(int32_t pos, int32_t hsec, bool periodic) {
     if (!InTable(pos)) {
         return kFalse;
     }
@@ -77,41 +96,56 @@ extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) {
         slot.store(0, std::memory_order_release);
         return kFalse;
     }
+    const bool rearm = periodic && PeriodTimable(hsec);
     uint32_t seen = slot.load(std::memory_order_acquire);
     // Each pass judges the slot as `seen`; a compare-and-swap that finds
     // the slot changed by another poll starts a new pass with what it holds.
     for (;;) {
+        uint32_t deadline = Deadline(seen);
+        uint32_t lastReading = 0;
         if (!IsRunning(seen)) {
-            if (!Armable(hsec)) {
+            if (periodic ? !rearm : !Armable(hsec)) {
                 return kFalse; // over before it began; the slot stays idle
             }
             // Both readings come before the slot changes: a delay that is
             // already over by the second one is never seen running by
             // another poll, which could otherwise report its end and lose
             // its own delay.
-            const uint32_t deadline = NowHundredths() + static_cast<uint32_t>(hsec);
-            const uint32_t lastReading = JudgedReading(deadline, NowHundredths());
-            if (deadline <= lastReading) {
+            deadline = NowHundredths() + static_cast<uint32_t>(hsec);
+            lastReading = JudgedReading(deadline, NowHundredths());
+            if (deadline > lastReading) {
+                if (slot.compare_exchange_strong(seen, kRunning | deadline,
+                                                 std::memory_order_acq_rel,
+                                                 std::memory_order_acquire)) {
+                    return kTrue;
+                }
+                continue;
+            }
+            if (!rearm) {
                 return kFalse; // armed and over at once: the slot stays as it was
             }
-            if (slot.compare_exchange_strong(seen, kRunning | deadline, std::memory_order_acq_rel,
-                                             std::memory_order_acquire)) {
+        } else {
+            lastReading = JudgedReading(deadline, NowHundredths());
+            if (deadline > lastReading) {
                 return kTrue;
             }
-            continue;
         }
-        const uint32_t lastReading = JudgedReading(Deadline(seen), NowHundredths());
-        if (Deadline(seen) > lastReading) {
-            return kTrue;
-        }
-        // The delay is over. Exactly one poll reports it: the one that
-        // makes the slot idle.
-        if (slot.compare_exchange_strong(seen, Deadline(seen), std::memory_order_acq_rel,
+        // The deadline is reached. Exactly one poll reports it: the one
+        // whose compare-and-swap moves the slot on.
+        const uint32_t next =
+            rearm ? NextOnPhase(deadline, lastReading, static_cast<uint32_t>(hsec)) : deadline;
+        if (slot.compare_exchange_strong(seen, next, std::memory_order_acq_rel,
                                          std::memory_order_acquire)) {
             return kFalse;
         }
     }
 }
+
+} // namespace
+
+extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) { return Poll(pos, hsec, false); }
+
+extern "C" int32_t DelaygateEvery(int32_t pos, int32_t hsec) { return Poll(pos, hsec, true); }
 
 extern "C" int32_t DelaygateRemaining(int32_t pos) {
     if (!InTable(pos)) {

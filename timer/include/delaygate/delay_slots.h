@@ -27,9 +27,9 @@
  * Macros, so that C and the preprocessor can test them. */
 /* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
 #define DELAYGATE_VERSION_MAJOR 1
-#define DELAYGATE_VERSION_MINOR 1
+#define DELAYGATE_VERSION_MINOR 2
 #define DELAYGATE_VERSION_PATCH 0
-#define DELAYGATE_VERSION_STRING "1.1.0"
+#define DELAYGATE_VERSION_STRING "1.2.0"
 /* NOLINTEND(cppcoreguidelines-macro-usage) */
 
 /* DELAYGATE_API marks the public operations; everything else in the library
@@ -106,6 +106,28 @@ DELAYGATE_API int32_t ClockHundredths(ClockReading reading);
  * Polls of one slot share one delay; each delay's end is reported (0) by
  * exactly one poll. */
 DELAYGATE_API int32_t Delaygate(int32_t pos, int32_t hsec);
+
+/* Polls slot pos (0..99) as a periodic timer of period hsec hundredths that
+ * keeps its phase (auto-reload). On an idle slot, arms it as Delaygate
+ * does and answers -1. While the deadline lies ahead, answers -1. The poll
+ * that finds it reached answers 0 and, in the same atomic step, re-arms
+ * the slot at the next point of the phase: the old deadline plus the least
+ * whole number of periods that puts it ahead of the reading. A poll that
+ * comes several periods late reports them all with its one 0; the slot is
+ * never idle in between, so the queries always see it.
+ *
+ * The period is the hsec of the poll that re-arms (later polls of a
+ * running slot ignore it, as for Delaygate). hsec 0 cancels. A period the
+ * half-day window cannot time (negative, or over 4320000) is never armed:
+ * on an idle slot it answers 0 and reads no clock; at the end of a running
+ * one it answers 0 and leaves the slot idle. Slots out of range answer 0.
+ *
+ * A slot belongs to whichever operation polls it: Delaygate on a running
+ * periodic slot treats it as a delay (its end leaves the slot idle), and
+ * DelaygateEvery on a slot that Delaygate armed re-arms it at its end.
+ * Threads and clock readings as for Delaygate: each period's end is
+ * reported by exactly one poll. */
+DELAYGATE_API int32_t DelaygateEvery(int32_t pos, int32_t hsec);
 
 /* Hundredths of a second left until slot pos's deadline, judged by the same
  * midnight rule as a poll: at least 1 while the delay runs; 0 when the slot
