@@ -1,8 +1,11 @@
 """Runs examples/sleeping_loop.c for 10 s sleeping between passes and 10 s
-busy-polling, 100 slots with delays of 5 to 300 hundredths, and reports for
-each the processor time as a share of wall time and how late the ends were
-seen. Targets for the sleeping loop (reported, not asserted): CPU at most 1%
-of wall time, 99% of ends within one hundredth, none later than three.
+busy-polling, 100 periodic slots (DelaygateEvery) with periods of 5 to 300
+hundredths, and reports for each the processor time as a share of wall
+time, how far each slot's count of ends is from the elapsed time divided by
+its period, and how late the ends were seen. Targets for the sleeping loop
+(reported, not asserted): CPU at most 1% of wall time, every count within 1
+of its expected value, 99% of ends within one hundredth, none later than
+three.
 
 Usage: sleeping_loop.py BUILD-DIR [--seconds S]
 """
@@ -27,9 +30,10 @@ def main():
             within = float(re.search(r"within one hundredth ([\d.]+)%", line).group(1))
             cpu = float(re.search(r"cpu ([\d.]+)%", line).group(1))
             latest = int(re.search(r"latest (\d+)", line).group(1))
-            print("sleeping loop: cpu %.2f%% of wall (target <= 1%%), %.2f%% of ends within one "
-                  "hundredth (target >= 99%%), latest %d hundredths (target <= 3)"
-                  % (cpu, within, latest))
+            off = int(re.search(r"counts off by at most (\d+)", line).group(1))
+            print("sleeping loop: cpu %.2f%% of wall (target <= 1%%), counts off by at most %d "
+                  "(target <= 1), %.2f%% of ends within one hundredth (target >= 99%%), latest %d "
+                  "hundredths (target <= 3)" % (cpu, off, within, latest))
 
 
 if __name__ == "__main__":

@@ -1,14 +1,15 @@
 /*
- * A polling loop that serves 100 delay slots and, between passes, sleeps
- * until the next deadline: DelaygateNextDue() hundredths. It wakes on time
- * and spends almost no processor time waiting.
+ * A polling loop that serves 100 periodic slots and, between passes,
+ * sleeps until the next deadline: DelaygateNextDue() hundredths, at most a
+ * second. It wakes on time and spends almost no processor time waiting.
  *
  *   sleeping_loop [seconds] [busy]
  *
  * Runs for `seconds` (default 10); with `busy` it polls without sleeping,
- * for comparison. Prints how many delays ended, how late each end was seen
- * (from its deadline to the poll that returned 0, in hundredths), and the
- * processor time used as a share of the time that passed.
+ * for comparison. Prints the processor time used as a share of the time
+ * that passed, how many periods ended against how many the time allows for
+ * each slot, and how late each end was seen (from its deadline to the poll
+ * that returned 0, in hundredths).
  */
 #if !defined(_WIN32) && !defined(_POSIX_C_SOURCE)
 #define _POSIX_C_SOURCE 199309L /* nanosleep and clock_gettime under strict C99 */
@@ -39,55 +40,68 @@ static double Seconds(void) {
 }
 #endif
 
-enum { SLOTS = 100, DAY = 8640000 };
+enum { SLOTS = 100, LONGEST_SLEEP = 100 /* hundredths: wake at least once a second */ };
 
-static int32_t Now(void) { return ClockHundredths(ReadClock()); }
-
-/* Slot i waits 5 to 300 hundredths, spread over the slots. */
-static int32_t DelayOf(int i) { return 5 + i * 295 / (SLOTS - 1); }
+/* Slot i has a period of 5 to 300 hundredths, spread over the slots. */
+static int32_t PeriodOf(int i) { return 5 + i * 295 / (SLOTS - 1); }
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? atof(argv[1]) : 10.0;
     const int busy = argc > 2 && strcmp(argv[2], "busy") == 0;
-    int32_t deadline[SLOTS];
+    long count[SLOTS] = {0};
     long lateness[5] = {0}; /* 0, 1, 2, 3 and more hundredths late */
     long ends = 0;
     int32_t latest = 0;
-    const double start = Seconds();
-    const clock_t cpuStart = clock();
+    long worstMiss = 0;
+    double start;
+    clock_t cpuStart;
     int i;
 
+    (void)ReadClock(); /* loads the time zone now, not inside the loop */
+    start = Seconds();
+    cpuStart = clock();
     for (i = 0; i < SLOTS; ++i) {
-        deadline[i] = Now() + DelayOf(i); /* the arming poll reads no earlier */
-        Delaygate(i, DelayOf(i));
+        DelaygateEvery(i, PeriodOf(i));
     }
     while (Seconds() - start < seconds) {
+        int32_t due;
         for (i = 0; i < SLOTS; ++i) {
-            if (Delaygate(i, DelayOf(i)) == 0) {
-                const int32_t late = ((Now() - deadline[i]) % DAY + DAY) % DAY;
+            if (DelaygateEvery(i, PeriodOf(i)) == 0) {
+                /* Re-armed on its phase: the time to the next deadline
+                 * tells how late this end was seen. */
+                const int32_t late = PeriodOf(i) - DelaygateRemaining(i);
                 ++lateness[late < 4 ? late : 4];
                 latest = late > latest ? late : latest;
+                ++count[i];
                 ++ends;
-                deadline[i] = Now() + DelayOf(i);
-                Delaygate(i, DelayOf(i)); /* the next period starts now */
             }
         }
-        if (!busy) {
-            const int32_t due = DelaygateNextDue();
-            if (due > 0) {
-                SleepHundredths(due);
-            }
+        if (busy) {
+            continue;
+        }
+        due = DelaygateNextDue(); /* -1 when nothing runs */
+        if (due < 0 || due > LONGEST_SLEEP) {
+            due = LONGEST_SLEEP;
+        }
+        if (due > 0) {
+            SleepHundredths(due);
         }
     }
     {
         const double wall = Seconds() - start;
         const double cpu = (double)(clock() - cpuStart) / CLOCKS_PER_SEC;
+        for (i = 0; i < SLOTS; ++i) {
+            const long expected = (long)(wall * 100.0) / PeriodOf(i);
+            const long miss = labs(count[i] - expected);
+            worstMiss = miss > worstMiss ? miss : worstMiss;
+        }
         printf("%s loop, %.1f s: %ld ends; late by 0: %ld, 1: %ld, 2: %ld, 3: %ld, more: %ld "
-               "hundredths; latest %ld; within one hundredth %.2f%%; cpu %.2f%% of wall\n",
+               "hundredths; latest %ld; within one hundredth %.2f%%; counts off by at most %ld; "
+               "cpu %.2f%% of wall\n",
                busy ? "busy" : "sleeping", wall, ends, lateness[0], lateness[1], lateness[2],
                lateness[3], lateness[4], (long)latest,
                ends ? 100.0 * (double)(lateness[0] + lateness[1]) / (double)ends : 100.0,
-               100.0 * cpu / wall);
+               worstMiss, 100.0 * cpu / wall);
     }
     return 0;
 }
