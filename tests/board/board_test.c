@@ -121,6 +121,24 @@ static void NextDue(void) {
     CHECK(DelaygateNextDue() == -1);
 }
 
+static void Periodic(void) {
+    const uint32_t t = At(23, 59, 59, 0);
+    CHECK(PollAt(t, 7, 0) == 0);
+    now = t;
+    CHECK(DelaygateEvery(7, 40) == -1);
+    now = t + 39;
+    CHECK(DelaygateEvery(7, 40) == -1);
+    now = t + 41; /* one late: ends, re-armed on the phase at t + 80 */
+    CHECK(DelaygateEvery(7, 40) == 0);
+    CHECK(DelaygateRemaining(7) == 39);
+    now = (t + 200) % DAY; /* past midnight, three periods late: one 0 */
+    CHECK(DelaygateEvery(7, 40) == 0);
+    CHECK(DelaygateRemaining(7) == 40);
+    CHECK(DelaygateNextDue() == 40);
+    CHECK(DelaygateEvery(7, 0) == 0);
+    CHECK(DelaygateNextDue() == -1);
+}
+
 int main(void) {
     Group("arming and running out", ArmAndRunOut);
     Group("re-arming", Rearm);
@@ -129,6 +147,7 @@ int main(void) {
     Group("delay across midnight", AcrossMidnight);
     Group("DelaygateRemaining", Remaining);
     Group("DelaygateNextDue", NextDue);
+    Group("DelaygateEvery", Periodic);
     printf("board test: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
