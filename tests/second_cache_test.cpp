@@ -128,12 +128,17 @@ TEST_F(SecondCacheRace, ClockSetBackIsCachedFromThenOn) {
 TEST(SecondCacheThreads, ReadersHitTheCacheWhileAWriterStoresAndNeverGetAnotherSecond) {
     // One writer stores second after second; readers keep asking for the
     // latest second published and the one before, so they hit the cache
-    // while it is being stored.
+    // while it is being stored. The writer starts once every reader runs
+    // and goes on until they have hit it often, however the threads are
+    // scheduled (bounded, in case a reader never runs at all).
     constexpr int kReaders = 3;
-    constexpr int64_t kStores = 20000;
+    constexpr long kHitsWanted = 100000;
+    constexpr int64_t kMinStores = 20000;
+    constexpr int64_t kMaxStores = 200000000;
     delaygate::SecondCache cache;
     std::atomic<int64_t> published{kFirst};
     cache.Store(kFirst, StartOf(kFirst), [] { return kFirst; });
+    std::atomic<int> ready{0};
     std::atomic<bool> done{false};
     std::atomic<long> hits{0};
     std::atomic<long> wrong{0};
@@ -141,6 +146,7 @@ TEST(SecondCacheThreads, ReadersHitTheCacheWhileAWriterStoresAndNeverGetAnotherS
     readers.reserve(kReaders);
     for (int r = 0; r < kReaders; ++r) {
         readers.emplace_back([&] {
+            ++ready;
             while (!done.load()) {
                 const int64_t latest = published.load();
                 for (const int64_t second : {latest, latest - 1}) {
@@ -155,17 +161,24 @@ TEST(SecondCacheThreads, ReadersHitTheCacheWhileAWriterStoresAndNeverGetAnotherS
             }
         });
     }
-    for (int64_t second = kFirst + 1; second <= kFirst + kStores; ++second) {
+    while (ready.load() < kReaders) {
+        std::this_thread::yield();
+    }
+    int64_t stores = 0;
+    for (int64_t second = kFirst + 1;
+         stores < kMaxStores && (stores < kMinStores || hits.load() < kHitsWanted);
+         ++second, ++stores) {
         cache.Store(second, StartOf(second), [second] { return second; });
         published.store(second);
     }
+    const long hitsWhileStoring = hits.load();
     done = true;
     for (std::thread& reader : readers) {
         reader.join();
     }
     EXPECT_EQ(wrong.load(), 0) << "of " << hits.load() << " hits";
-    EXPECT_GT(hits.load(), 0) << "the readers never hit the cache";
-    EXPECT_EQ(cache.Latest().word, StartOf(kFirst + kStores).word);
+    EXPECT_GE(hitsWhileStoring, kHitsWanted) << "hits while " << stores << " seconds were stored";
+    EXPECT_EQ(cache.Latest().word, StartOf(kFirst + stores).word);
 }
 
 } // namespace
