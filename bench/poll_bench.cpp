@@ -1,4 +1,6 @@
-// Cost of a poll, against the cost of reading the clock at all.
+// Cost of a poll, against the cost of reading the clock at all: the clock
+// of the library's time base, CLOCK_REALTIME for local time and
+// CLOCK_MONOTONIC for the steady base.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,11 +13,19 @@ namespace {
 
 constexpr int32_t kElevenHours = 3960000; // long enough never to run out here
 
+#ifdef DELAYGATE_BENCH_STEADY
+constexpr clockid_t kBaseClock = CLOCK_MONOTONIC;
+constexpr const char* kBaseClockName = "CLOCK_MONOTONIC";
+#else
+constexpr clockid_t kBaseClock = CLOCK_REALTIME;
+constexpr const char* kBaseClockName = "CLOCK_REALTIME";
+#endif
+
 // The reference: one raw read of the precise wall clock.
 void BM_RawClockGettime(benchmark::State& state) {
     timespec now{};
     for (auto _ : state) {
-        clock_gettime(CLOCK_REALTIME, &now);
+        clock_gettime(kBaseClock, &now);
         benchmark::DoNotOptimize(now);
     }
 }
@@ -29,7 +39,7 @@ std::atomic<uint32_t> idleWord{0};
 
 uint32_t RawHundredths() {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(kBaseClock, &now);
     return static_cast<uint32_t>(now.tv_nsec) / kNanosecondsPerHundredth;
 }
 
@@ -107,4 +117,13 @@ BENCHMARK(BM_PollOutOfRange);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::AddCustomContext("clock", kBaseClockName);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,6 @@
 """Runs the poll benchmarks and prints each one's cost as a ratio of one raw
-clock_gettime(CLOCK_REALTIME) read, measured in the same run (TZ unset).
+clock_gettime read of the build's time base (CLOCK_REALTIME for local time,
+CLOCK_MONOTONIC for the steady base), measured in the same run (TZ unset).
 The repetitions of all benchmarks are interleaved in random order, so that
 a slow spell of a shared machine does not fall on one benchmark alone.
 
@@ -15,7 +16,7 @@ import built
 REFERENCE = "BM_RawClockGettime"
 # The rows of the README's performance table, in its order and words.
 LABELS = [
-    ("BM_RawClockGettime", "raw clock_gettime(CLOCK_REALTIME)"),
+    ("BM_RawClockGettime", "raw clock_gettime(%s)"),
     ("BM_ReadClockHundredths", "ClockHundredths(ReadClock())"),
     ("BM_PollRunning", "poll of a running slot"),
     ("BM_RunningFloor", "floor: a call, slot load, read, compare"),
@@ -39,23 +40,31 @@ def main():
          "--benchmark_report_aggregates_only=true",
          "--benchmark_enable_random_interleaving=true"],
         env=env, check=True, capture_output=True, text=True).stdout
+    report = json.loads(out)
+    clock = report["context"].get("clock", "CLOCK_REALTIME")
+    steady = clock == "CLOCK_MONOTONIC"
     medians = {}
-    for result in json.loads(out)["benchmarks"]:
+    for result in report["benchmarks"]:
         # One repetition has no aggregates: its single time is the median.
         if result.get("aggregate_name", "median") == "median":
             medians[result["run_name"]] = result["cpu_time"]
     reference = medians[REFERENCE]
     print("%-44s %10s %8s" % ("median of %d" % args.repetitions, "ns", "ratio"))
     for name, label in LABELS:
+        if "%s" in label:
+            label = label % clock
         print("%-44s %10.2f %8.2f" % (label, medians[name], medians[name] / reference))
-    print("poll of a running slot / raw clock read: %.2f (target <= 1.1)"
-          % (medians["BM_PollRunning"] / reference))
-    print("poll of a running slot / its floor: %.2f"
-          % (medians["BM_PollRunning"] / medians["BM_RunningFloor"]))
-    print("poll that arms / raw clock read: %.2f (target <= 2.2)"
-          % (medians["BM_PollArming"] / reference))
-    print("poll that arms / its floor: %.2f"
-          % (medians["BM_PollArming"] / medians["BM_ArmingFloor"]))
+    # The steady base's target is against the floors; the local base's
+    # against a raw read.
+    floor_target = " (target <= 1.15)" if steady else ""
+    print("poll of a running slot / raw clock read: %.2f%s"
+          % (medians["BM_PollRunning"] / reference, "" if steady else " (target <= 1.1)"))
+    print("poll of a running slot / its floor: %.2f%s"
+          % (medians["BM_PollRunning"] / medians["BM_RunningFloor"], floor_target))
+    print("poll that arms / raw clock read: %.2f%s"
+          % (medians["BM_PollArming"] / reference, "" if steady else " (target <= 2.2)"))
+    print("poll that arms / its floor: %.2f%s"
+          % (medians["BM_PollArming"] / medians["BM_ArmingFloor"], floor_target))
 
 
 if __name__ == "__main__":

@@ -25,7 +25,11 @@ constexpr char kUsage[] =
     "Ctrl+D"
 #endif
     "); Ctrl+C works too.\n";
-constexpr char kVersion[] = "delaygate " DELAYGATE_VERSION_STRING "\n";
+#ifndef DELAYGATE_TIME_BASE_NAME
+#define DELAYGATE_TIME_BASE_NAME "local" // NOLINT(cppcoreguidelines-macro-usage): set by the build
+#endif
+constexpr char kVersion[] =
+    "delaygate " DELAYGATE_VERSION_STRING " (time base: " DELAYGATE_TIME_BASE_NAME ")\n";
 constexpr int kUsageError = 2;
 
 // Output waits here until the console is about to wait for input (or the

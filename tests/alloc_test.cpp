@@ -25,10 +25,26 @@ void EveryKindOfPoll() {
         Delaygate(i % 100, 0);         // cancel
         Delaygate(100 + i, 5);         // out of range
         Delaygate(i % 100, -1);        // unusable delay
+        DelaygateEvery(i % 100, 1 + i % 5); // periodic
         (void)ClockHundredths(ReadClock());
     }
 }
 
+#ifdef DELAYGATE_TEST_STEADY_BASE
+TEST(PollAllocation, NoPollAllocatesNotEvenTheFirst) {
+    // The steady base converts no local time: nothing to load.
+    setenv("TZ", "Europe/Berlin", 1);
+    EXPECT_EQ(AllocationsOf([] {
+                  Delaygate(0, 1);
+                  DelaygateEvery(1, 5);
+                  (void)DelaygateNextDue();
+              }),
+              0U)
+        << "the first polls";
+    (void)ReadClock(); // ReadClock is still the local time of day: warm it up
+    EXPECT_EQ(AllocationsOf(EveryKindOfPoll), 0U) << "polls after the first";
+}
+#else
 TEST(PollAllocation, OnlyTheFirstPollAllocatesForTheCLibrarysZoneSetUp) {
     // The first local-time conversion loads the zone: the C library
     // allocates then, inside the very first poll.
@@ -39,6 +55,7 @@ TEST(PollAllocation, OnlyTheFirstPollAllocatesForTheCLibrarysZoneSetUp) {
                             "say more than is true)";
     EXPECT_EQ(AllocationsOf(EveryKindOfPoll), 0U) << "polls after the first";
 }
+#endif
 
 TEST(PollAllocation, ReadClockAtStartUpTakesTheAllocationsOutOfTheLoop) {
     setenv("TZ", "Europe/Berlin", 1);

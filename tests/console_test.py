@@ -83,7 +83,8 @@ class Arguments(unittest.TestCase):
             self.assertNotIn(PROMPT, out)
 
         status, out, err = self.run_with("--version")
-        version = os.environ.get("DELAYGATE_VERSION", "")
+        version = "%s (time base: %s)" % (os.environ.get("DELAYGATE_VERSION", ""),
+                                          os.environ.get("DELAYGATE_TIME_BASE", "local"))
         self.assertEqual((status, out, err), (0, "delaygate %s" % version + line_end(), ""),
                          "expected version %r" % version)
 

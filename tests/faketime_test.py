@@ -1,11 +1,14 @@
 """The built console on its real clock, with the time of day set by libfaketime.
 
 Usage: faketime_test.py PATH-TO-delaygate
+DELAYGATE_TIME_BASE names the build's time base (local or steady), and
+DELAYGATE_PERIODIC_PROBE the probe program that polls a periodic slot.
 Exits with status 77 (skipped) where libfaketime is not installed.
 """
 import calendar
 import glob
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -16,6 +19,9 @@ from console_driver import PROMPT, Console, ConsoleAssertions, main_with_exe  # 
 
 EXE = None
 SKIPPED = 77
+TIME_BASE = os.environ.get("DELAYGATE_TIME_BASE", "local")
+STEADY = TIME_BASE == "steady"
+LOCAL_ONLY = "the steady time base does not follow the wall clock"
 
 
 def find_libfaketime():
@@ -52,6 +58,7 @@ class FakeTimeCase(ConsoleAssertions, unittest.TestCase):
         return console
 
 
+@unittest.skipIf(STEADY, LOCAL_ONLY)
 class SteppedClock(FakeTimeCase):
     """A stopped clock that the test moves to exact instants between polls."""
 
@@ -129,6 +136,7 @@ class SteppedClock(FakeTimeCase):
         ])
 
 
+@unittest.skipIf(STEADY, LOCAL_ONLY)
 class RunningClock(FakeTimeCase):
     """The clock starts at a set time and runs on at its real pace."""
 
@@ -148,6 +156,62 @@ class RunningClock(FakeTimeCase):
         time.sleep(max(0.0, armed + 1.1 - time.monotonic()))
         self.assertPoll(console, 1, 100, 0, "1.1 s after arming")
         self.assertFinishes(console)
+
+
+class WallClockChanges(FakeTimeCase):
+    """The wall clock changes while delays run; the monotonic clock stays real.
+
+    The local time base follows the wall clock, so a delay or a period
+    spanning the change stretches with it; the steady base does not.
+    """
+
+    def test_wall_clock_set_back_an_hour_during_a_one_second_delay(self):
+        handle, offset_file = tempfile.mkstemp(prefix="delaygate-offset-")
+        os.close(handle)
+        self.addCleanup(os.unlink, offset_file)
+        with open(offset_file, "w") as f:
+            f.write("+0\n")
+        console = self.start(self.environment(
+            "UTC", FAKETIME_TIMESTAMP_FILE=offset_file, FAKETIME_NO_CACHE="1",
+            DONT_FAKE_MONOTONIC="1"))
+        self.assertPoll(console, 1, 100, -1, "arming")
+        armed = time.monotonic()
+        with open(offset_file, "w") as f:
+            f.write("-3600\n")  # the clock set back an hour
+        # The delay is over by a steady clock 1 s after the arming poll's
+        # reading, which came before `armed`: 1.3 s leaves a margin.
+        time.sleep(max(0.0, armed + 1.3 - time.monotonic()))
+        if STEADY:
+            self.assertPoll(console, 1, 100, 0, "1.3 s after arming, steady base")
+        else:
+            self.assertPoll(console, 1, 100, -1, "1.3 s after arming: the wall clock is an hour back")
+            time.sleep(max(0.0, armed + 3.0 - time.monotonic()))
+            self.assertPoll(console, 1, 100, -1, "3 s after arming: it ends an hour late")
+        self.assertFinishes(console)
+
+    def test_periodic_slot_across_berlins_autumn_change(self):
+        # 2027-10-31 00:59:58 UTC is 02:59:58 CEST; at 01:00:00 UTC the wall
+        # clock goes back from 03:00 CEST to 02:00 CET. A periodic slot of
+        # half a second, polled for 4 s, ends 8 times by a steady clock. On
+        # the local time of day its next deadline, 03:00:00.xx, lies an hour
+        # ahead once the clock has gone back: it stalls after at most 4.
+        probe = os.environ.get("DELAYGATE_PERIODIC_PROBE")
+        if not probe:
+            self.skipTest("DELAYGATE_PERIODIC_PROBE is not set")
+        start = epoch("2027-10-31 00:59:58")
+        env = self.environment("Europe/Berlin", FAKETIME="@%d" % start, FAKETIME_FMT="%s",
+                               DONT_FAKE_MONOTONIC="1")
+        done = subprocess.run([probe, "4", "50"], env=env, capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        ends = int(done.stdout)
+        if STEADY:
+            # 8 by the clock; a loaded machine may end the run a little
+            # early or answer a period late (one 0 for two periods).
+            self.assertGreaterEqual(ends, 6, "steady base: ends in 4 s of half-second periods")
+            self.assertLessEqual(ends, 8)
+        else:
+            self.assertLessEqual(ends, 4, "local base: stalls at the change")
 
 
 if __name__ == "__main__":

@@ -63,7 +63,7 @@ namespace {
 
 } // namespace
 
-uint32_t NowHundredths() {
+uint32_t LocalNowHundredths() {
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
         return LatestGoodHundredths();
@@ -73,4 +73,4 @@ uint32_t NowHundredths() {
 
 } // namespace delaygate
 
-extern "C" ClockReading ReadClock(void) { return delaygate::ReadingOf(delaygate::NowHundredths()); }
+extern "C" ClockReading ReadClock(void) { return delaygate::ReadingOf(delaygate::LocalNowHundredths()); }

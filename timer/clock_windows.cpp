@@ -55,7 +55,7 @@ int64_t PresentSecond() { return static_cast<int64_t>(NowTicks() / kTicksPerSeco
 
 } // namespace
 
-uint32_t NowHundredths() {
+uint32_t LocalNowHundredths() {
     const uint64_t ticks = NowTicks();
     const auto second = static_cast<int64_t>(ticks / kTicksPerSecond);
     const auto inSecond = static_cast<uint32_t>(ticks % kTicksPerSecond);
@@ -64,4 +64,4 @@ uint32_t NowHundredths() {
 
 } // namespace delaygate
 
-extern "C" ClockReading ReadClock(void) { return delaygate::ReadingOf(delaygate::NowHundredths()); }
+extern "C" ClockReading ReadClock(void) { return delaygate::ReadingOf(delaygate::LocalNowHundredths()); }

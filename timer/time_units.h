@@ -2,7 +2,7 @@
 #ifndef DELAYGATE_TIME_UNITS_H
 #define DELAYGATE_TIME_UNITS_H
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace delaygate {
 
