@@ -1,15 +1,3 @@
-# Cross build for a Cortex-M3 microcontroller with no operating system
-# (Debian gcc-arm-none-eabi, libnewlib-arm-none-eabi,
-# libstdc++-arm-none-eabi-newlib). Only the library is built for it; the
-# application supplies ReadClock (configure with DELAYGATE_PLATFORM_CLOCK=OFF).
-set(CMAKE_SYSTEM_NAME Generic)
-set(CMAKE_SYSTEM_PROCESSOR arm)
-set(CMAKE_C_COMPILER arm-none-eabi-gcc)
-set(CMAKE_CXX_COMPILER arm-none-eabi-g++)
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# Cortex-M3 with no operating system: see arm-none-eabi.cmake.
 set(DELAYGATE_CPU_FLAGS "-mcpu=cortex-m3 -mthumb" CACHE STRING "Target processor flags")
-set(CMAKE_C_FLAGS_INIT "${DELAYGATE_CPU_FLAGS} -ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "${DELAYGATE_CPU_FLAGS} -ffunction-sections -fdata-sections")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/arm-none-eabi.cmake)

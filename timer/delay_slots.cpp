@@ -1,23 +1,25 @@
-// The table of delay slots, its poll and its queries. Lock-free: every
-// operation may run in any number of threads at once.
-#include <atomic>
-
+// The table of delay slots, its poll and its queries. Lock-free where the
+// processor has atomics: every operation may run in any number of threads
+// at once. Elsewhere (ARMv6-M, AVR) each slot operation masks interrupts
+// for a few instructions, so a main loop and interrupt handlers may share
+// the table. Portable C++11 that needs nothing of the C++ standard library.
 #include "clock_seam.h"
 #include "delaygate/delay_slots.h"
+#include "slot_word.h"
 #include "time_units.h"
 
-// Arming and reporting an end are compare-and-swaps, which must be
-// processor instructions: the table takes no lock, and bare-metal
-// toolchains have no library of atomics to fall back on.
-#if defined(__ARM_ARCH_6M__)
-#error "delaygate needs a 32-bit compare-and-swap, which ARMv6-M cores (Cortex-M0, M0+, M1) lack; build for ARMv7-M or later (Cortex-M3 and up)"
+// How many slots the table has: 100 unless the build says otherwise (a
+// chip with 2 KB of RAM may want fewer). Each takes 4 bytes.
+#ifndef DELAYGATE_SLOT_COUNT
+#define DELAYGATE_SLOT_COUNT 100
 #endif
 
 using namespace delaygate;
 
 namespace {
 
-constexpr int32_t kSlotCount = 100;
+constexpr int32_t kSlotCount = DELAYGATE_SLOT_COUNT;
+static_assert(kSlotCount > 0 && kSlotCount <= 1000000, "a slot count of 1 to 1000000");
 constexpr int32_t kTrue = -1; // truth travels as all bits set
 constexpr int32_t kFalse = 0;
 
@@ -40,7 +42,8 @@ uint32_t Deadline(uint32_t slot) { return slot & kDeadlineBits; }
 // A poll stores to its slot only when the slot changes (arming, an end, a
 // cancel): polls of a running slot only load, so threads polling
 // neighbouring slots do not fight over the cache line they share.
-std::atomic<uint32_t> runningAndDeadline[kSlotCount];
+SlotWord runningAndDeadline[kSlotCount];
+static_assert(sizeof runningAndDeadline == 4 * kSlotCount, "4 bytes a slot");
 
 // A delay the half-day rule can time: a negative one or one longer than a
 // day would put the deadline where no later reading reaches it.
@@ -91,13 +94,13 @@ int32_t Poll(int32_t pos, int32_t hsec, bool periodic) {
     if (!InTable(pos)) {
         return kFalse;
     }
-    std::atomic<uint32_t>& slot = runningAndDeadline[pos];
+    SlotWord& slot = runningAndDeadline[pos];
     if (hsec == 0) {
-        slot.store(0, std::memory_order_release);
+        slot.Store(0);
         return kFalse;
     }
     const bool rearm = periodic && PeriodTimable(hsec);
-    uint32_t seen = slot.load(std::memory_order_acquire);
+    uint32_t seen = slot.Load();
     // Each pass judges the slot as `seen`; a compare-and-swap that finds
     // the slot changed by another poll starts a new pass with what it holds.
     for (;;) {
@@ -114,9 +117,7 @@ int32_t Poll(int32_t pos, int32_t hsec, bool periodic) {
             deadline = NowHundredths() + static_cast<uint32_t>(hsec);
             lastReading = JudgedReading(deadline, NowHundredths());
             if (deadline > lastReading) {
-                if (slot.compare_exchange_strong(seen, kRunning | deadline,
-                                                 std::memory_order_acq_rel,
-                                                 std::memory_order_acquire)) {
+                if (slot.CompareExchange(&seen, kRunning | deadline)) {
                     return kTrue;
                 }
                 continue;
@@ -134,8 +135,7 @@ int32_t Poll(int32_t pos, int32_t hsec, bool periodic) {
         // whose compare-and-swap moves the slot on.
         const uint32_t next =
             rearm ? NextOnPhase(deadline, lastReading, static_cast<uint32_t>(hsec)) : deadline;
-        if (slot.compare_exchange_strong(seen, next, std::memory_order_acq_rel,
-                                         std::memory_order_acquire)) {
+        if (slot.CompareExchange(&seen, next)) {
             return kFalse;
         }
     }
@@ -151,7 +151,7 @@ extern "C" int32_t DelaygateRemaining(int32_t pos) {
     if (!InTable(pos)) {
         return 0;
     }
-    const uint32_t slot = runningAndDeadline[pos].load(std::memory_order_acquire);
+    const uint32_t slot = runningAndDeadline[pos].Load();
     if (!IsRunning(slot)) {
         return 0;
     }
@@ -162,8 +162,8 @@ extern "C" int32_t DelaygateNextDue(void) {
     bool haveReading = false; // read the clock once, and only for a running slot
     uint32_t reading = 0;
     uint32_t least = 0;
-    for (const std::atomic<uint32_t>& entry : runningAndDeadline) {
-        const uint32_t slot = entry.load(std::memory_order_acquire);
+    for (const SlotWord& entry : runningAndDeadline) {
+        const uint32_t slot = entry.Load();
         if (!IsRunning(slot)) {
             continue;
         }

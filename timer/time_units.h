@@ -16,15 +16,18 @@ constexpr uint32_t kHundredthsPerHour = kHundredthsPerMinute * kMinutesPerHour; 
 constexpr uint32_t kHundredthsPerDay = kHundredthsPerHour * kHoursPerDay;           // 8640000
 constexpr uint32_t kHundredthsPerHalfDay = kHundredthsPerDay / 2;                   // 4320000
 
+// INT32_MIN, which avr-libc's <stdint.h> hides from C++.
+constexpr int32_t kInt32Min = -2147483647L - 1;
+constexpr uint32_t kSignBit = 0x80000000UL;
+
 // The two's-complement value of a 32-bit pattern. Defined in every C++
 // standard; a plain cast of a pattern above INT32_MAX is only
 // implementation-defined before C++20.
 constexpr int32_t ToSigned(uint32_t bits) {
-    constexpr uint32_t kSignBit = 0x80000000U;
     return bits < kSignBit ? static_cast<int32_t>(bits)
-                           : static_cast<int32_t>(bits - kSignBit) + INT32_MIN;
+                           : static_cast<int32_t>(bits - kSignBit) + kInt32Min;
 }
-static_assert(ToSigned(0xFFFFFFFFU) == -1 && ToSigned(0x80000000U) == INT32_MIN,
+static_assert(ToSigned(0xFFFFFFFFUL) == -1 && ToSigned(0x80000000UL) == kInt32Min,
               "two's-complement reading");
 
 } // namespace delaygate

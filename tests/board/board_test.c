@@ -1,13 +1,16 @@
-/* The delay slot table on a Cortex-M3 under QEMU, with a clock that the
- * program sets: one line per group of behaviours, a final verdict, and
- * exit status 0 only when every check passed. */
+/* The delay slot table on a microcontroller under an emulator (Cortex-M3
+ * and Cortex-M0 under QEMU, ATmega328P under simavr), with a clock that
+ * the program sets: one line per group of behaviours and a final verdict.
+ * board.h gives what differs between the boards. Written for 16-bit int
+ * too: every time value is uint32_t. */
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <delaygate/delay_slots.h>
 
-enum { DAY = 8640000 };
+#include "board.h"
+
+#define DAY 8640000UL
 
 static uint32_t now; /* hundredths since midnight */
 
@@ -34,12 +37,15 @@ static int groupFailures;
 static int passed;
 static int failed;
 
-#define CHECK(condition)                                        \
-    do {                                                        \
-        if (!(condition)) {                                     \
-            printf("  failed at line %d: %s\n", __LINE__, #condition); \
-            ++groupFailures;                                    \
-        }                                                       \
+/* One format string for every check: on AVR each string costs RAM. */
+#define CHECK_EQ(actual, expected)                                                     \
+    do {                                                                               \
+        const long got_ = (long)(actual);                                              \
+        const long want_ = (long)(expected);                                           \
+        if (got_ != want_) {                                                           \
+            printf("  line %d: got %ld, expected %ld\n", __LINE__, got_, want_);       \
+            ++groupFailures;                                                           \
+        }                                                                              \
     } while (0)
 
 static void Group(const char* name, void (*run)(void)) {
@@ -55,91 +61,114 @@ static void Group(const char* name, void (*run)(void)) {
 
 static void ArmAndRunOut(void) {
     const uint32_t t = At(10, 0, 0, 0);
-    CHECK(PollAt(t, 5, 100) == -1);
-    CHECK(PollAt(t + 99, 5, 100) == -1);
-    CHECK(PollAt(t + 100, 5, 100) == 0);
+    CHECK_EQ(PollAt(t, 5, 100), -1);
+    CHECK_EQ(PollAt(t + 99, 5, 100), -1);
+    CHECK_EQ(PollAt(t + 100, 5, 100), 0);
 }
 
 static void Rearm(void) {
     const uint32_t t = At(10, 0, 2, 0);
-    CHECK(PollAt(t, 5, 100) == -1); /* idle after its end: arms again */
-    CHECK(PollAt(t + 50, 5, 7) == -1); /* a later delay does not move it */
-    CHECK(PollAt(t + 100, 5, 100) == 0);
+    CHECK_EQ(PollAt(t, 5, 100), -1); /* idle after its end: arms again */
+    CHECK_EQ(PollAt(t + 50, 5, 7), -1); /* a later delay does not move it */
+    CHECK_EQ(PollAt(t + 100, 5, 100), 0);
 }
 
 static void Cancel(void) {
     const uint32_t t = At(11, 0, 0, 0);
-    CHECK(PollAt(t, 6, 500) == -1);
-    CHECK(PollAt(t + 1, 6, 0) == 0);
-    CHECK(DelaygateRemaining(6) == 0);
-    CHECK(PollAt(t + 2, 6, 500) == -1);
-    CHECK(PollAt(t + 501, 6, 500) == -1);
-    CHECK(PollAt(t + 502, 6, 500) == 0);
+    CHECK_EQ(PollAt(t, 6, 500), -1);
+    CHECK_EQ(PollAt(t + 1, 6, 0), 0);
+    CHECK_EQ(DelaygateRemaining(6), 0);
+    CHECK_EQ(PollAt(t + 2, 6, 500), -1);
+    CHECK_EQ(PollAt(t + 501, 6, 500), -1);
+    CHECK_EQ(PollAt(t + 502, 6, 500), 0);
 }
 
 static void SlotBounds(void) {
     const uint32_t t = At(12, 0, 0, 0);
-    CHECK(PollAt(t, -1, 10) == 0);
-    CHECK(PollAt(t, 100, 10) == 0);
-    CHECK(PollAt(t, 0, 10) == -1);
-    CHECK(PollAt(t, 99, 10) == -1);
-    CHECK(PollAt(t + 10, 0, 10) == 0);
-    CHECK(PollAt(t + 10, 99, 10) == 0);
+    CHECK_EQ(PollAt(t, -1, 10), 0);
+    CHECK_EQ(PollAt(t, 100, 10), 0);
+    CHECK_EQ(PollAt(t, 0, 10), -1);
+    CHECK_EQ(PollAt(t, 99, 10), -1);
+    CHECK_EQ(PollAt(t + 10, 0, 10), 0);
+    CHECK_EQ(PollAt(t + 10, 99, 10), 0);
 }
 
 static void AcrossMidnight(void) {
-    CHECK(PollAt(At(23, 59, 59, 50), 2, 100) == -1);
-    CHECK(PollAt(At(0, 0, 0, 5), 2, 100) == -1);
-    CHECK(PollAt(At(0, 0, 0, 49), 2, 100) == -1);
-    CHECK(PollAt(At(0, 0, 0, 50), 2, 100) == 0);
+    CHECK_EQ(PollAt(At(23, 59, 59, 50), 2, 100), -1);
+    CHECK_EQ(PollAt(At(0, 0, 0, 5), 2, 100), -1);
+    CHECK_EQ(PollAt(At(0, 0, 0, 49), 2, 100), -1);
+    CHECK_EQ(PollAt(At(0, 0, 0, 50), 2, 100), 0);
 }
 
 static void Remaining(void) {
     const uint32_t t = At(13, 0, 0, 0);
-    CHECK(PollAt(t, 3, 250) == -1);
+    CHECK_EQ(PollAt(t, 3, 250), -1);
     now = t + 100;
-    CHECK(DelaygateRemaining(3) == 150);
+    CHECK_EQ(DelaygateRemaining(3), 150);
     now = t + 250;
-    CHECK(DelaygateRemaining(3) == 0);
-    CHECK(DelaygateRemaining(4) == 0);
-    CHECK(DelaygateRemaining(100) == 0);
-    CHECK(PollAt(t + 250, 3, 250) == 0);
+    CHECK_EQ(DelaygateRemaining(3), 0);
+    CHECK_EQ(DelaygateRemaining(4), 0);
+    CHECK_EQ(DelaygateRemaining(100), 0);
+    CHECK_EQ(PollAt(t + 250, 3, 250), 0);
 }
 
 static void NextDue(void) {
     const uint32_t t = At(14, 0, 0, 0);
-    CHECK(DelaygateNextDue() == -1);
-    CHECK(PollAt(t, 10, 700) == -1);
-    CHECK(PollAt(t, 11, 300) == -1);
+    CHECK_EQ(DelaygateNextDue(), -1);
+    CHECK_EQ(PollAt(t, 10, 700), -1);
+    CHECK_EQ(PollAt(t, 11, 300), -1);
     now = t + 100;
-    CHECK(DelaygateNextDue() == 200);
+    CHECK_EQ(DelaygateNextDue(), 200);
     now = t + 300;
-    CHECK(DelaygateNextDue() == 0);
-    CHECK(PollAt(t + 300, 11, 300) == 0);
-    CHECK(DelaygateNextDue() == 400);
-    CHECK(PollAt(t + 300, 10, 0) == 0);
-    CHECK(DelaygateNextDue() == -1);
+    CHECK_EQ(DelaygateNextDue(), 0);
+    CHECK_EQ(PollAt(t + 300, 11, 300), 0);
+    CHECK_EQ(DelaygateNextDue(), 400);
+    CHECK_EQ(PollAt(t + 300, 10, 0), 0);
+    CHECK_EQ(DelaygateNextDue(), -1);
 }
 
 static void Periodic(void) {
     const uint32_t t = At(23, 59, 59, 0);
-    CHECK(PollAt(t, 7, 0) == 0);
+    CHECK_EQ(PollAt(t, 7, 0), 0);
     now = t;
-    CHECK(DelaygateEvery(7, 40) == -1);
+    CHECK_EQ(DelaygateEvery(7, 40), -1);
     now = t + 39;
-    CHECK(DelaygateEvery(7, 40) == -1);
+    CHECK_EQ(DelaygateEvery(7, 40), -1);
     now = t + 41; /* one late: ends, re-armed on the phase at t + 80 */
-    CHECK(DelaygateEvery(7, 40) == 0);
-    CHECK(DelaygateRemaining(7) == 39);
+    CHECK_EQ(DelaygateEvery(7, 40), 0);
+    CHECK_EQ(DelaygateRemaining(7), 39);
     now = (t + 200) % DAY; /* past midnight, three periods late: one 0 */
-    CHECK(DelaygateEvery(7, 40) == 0);
-    CHECK(DelaygateRemaining(7) == 40);
-    CHECK(DelaygateNextDue() == 40);
-    CHECK(DelaygateEvery(7, 0) == 0);
-    CHECK(DelaygateNextDue() == -1);
+    CHECK_EQ(DelaygateEvery(7, 40), 0);
+    CHECK_EQ(DelaygateRemaining(7), 40);
+    CHECK_EQ(DelaygateNextDue(), 40);
+    CHECK_EQ(DelaygateEvery(7, 0), 0);
+    CHECK_EQ(DelaygateNextDue(), -1);
+}
+
+/* The interrupt mask as it was before a poll is as it is after: a poll
+ * that masks interrupts (ARMv6-M, AVR) must restore the mask, not clear
+ * it, or a poll from a handler or a critical section would let interrupts
+ * in. */
+static void InterruptMaskKept(void) {
+    const uint32_t t = At(15, 0, 0, 0);
+    int masked;
+    for (masked = 1; masked >= 0; --masked) {
+        BoardSetInterruptsMasked(masked);
+        now = t;
+        CHECK_EQ(Delaygate(12, 50), -1);
+        CHECK_EQ(BoardInterruptsMasked(), masked);
+        CHECK_EQ(DelaygateEvery(13, 50), -1);
+        CHECK_EQ(DelaygateRemaining(12), 50);
+        CHECK_EQ(DelaygateNextDue(), 50);
+        CHECK_EQ(Delaygate(12, 0), 0);
+        CHECK_EQ(DelaygateEvery(13, 0), 0);
+        CHECK_EQ(BoardInterruptsMasked(), masked);
+    }
+    BoardSetInterruptsMasked(0);
 }
 
 int main(void) {
+    BoardStart();
     Group("arming and running out", ArmAndRunOut);
     Group("re-arming", Rearm);
     Group("cancel", Cancel);
@@ -148,6 +177,8 @@ int main(void) {
     Group("DelaygateRemaining", Remaining);
     Group("DelaygateNextDue", NextDue);
     Group("DelaygateEvery", Periodic);
+    Group("interrupt mask kept", InterruptMaskKept);
     printf("board test: %d passed, %d failed\n", passed, failed);
+    BoardFinish(failed == 0 ? 0 : 1);
     return failed == 0 ? 0 : 1;
 }
