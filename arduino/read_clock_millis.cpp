@@ -1,0 +1,62 @@
+// The Arduino build's clock: the time since start-up by millis(), as a
+// time of day. A steady base: no wall clock, no zone, no lock.
+//
+// millis() wraps every 2^32 ms (49.7 days), which is not a whole number of
+// days; at each wrap the time of day must run on, not jump back 17 hours.
+// The slot word below keeps the top bit of the latest millis() seen and how
+// far the wraps so far have moved the time of day (in ms, modulo a day), so
+// a wrap is counted when the top bit goes from 1 to 0. That needs a reading
+// at least every 24.8 days, which a polling loop gives many times over.
+#include <Arduino.h>
+
+#include "clock_seam.h"
+#include "delaygate/delay_slots.h"
+#include "slot_word.h"
+#include "time_units.h"
+
+namespace {
+
+constexpr uint32_t kMsPerHundredth = 10;
+constexpr uint32_t kMsPerDay = delaygate::kHundredthsPerDay * kMsPerHundredth; // 86400000
+// 2^32 ms modulo one day: how far the time of day moves on at each wrap.
+constexpr uint32_t kWrapShift = 61367296UL;
+static_assert(kWrapShift == 4294967296ULL % kMsPerDay, "2^32 modulo a day's milliseconds");
+
+// Bit 0: the top bit of the latest millis() seen. Bits 1..: the ms the
+// wraps add to the time of day, below one day. Starts at 0: no wrap yet.
+delaygate::SlotWord wraps;
+
+uint32_t DayHundredthsNow() {
+    uint32_t seen = wraps.Load();
+    for (;;) {
+        // Read after the word: never older than the reading that stored it,
+        // so a stale reading cannot count a wrap twice.
+        const auto ms = static_cast<uint32_t>(millis());
+        const uint32_t top = ms >> 31;
+        uint32_t shift = seen >> 1;
+        if ((seen & 1U) != top) {
+            if (top == 0) {
+                shift = (shift + kWrapShift) % kMsPerDay; // wrapped
+            }
+            if (!wraps.CompareExchange(&seen, shift << 1 | top)) {
+                continue; // another caller counted it: judge again
+            }
+        }
+        return (ms % kMsPerDay + shift) % kMsPerDay / kMsPerHundredth;
+    }
+}
+
+} // namespace
+
+uint32_t delaygate::NowHundredths() { return DayHundredthsNow(); }
+
+extern "C" ClockReading ReadClock(void) {
+    using namespace delaygate;
+    const uint32_t now = DayHundredthsNow();
+    ClockReading reading;
+    reading.hours = static_cast<uint8_t>(now / kHundredthsPerHour);
+    reading.minutes = static_cast<uint8_t>(now / kHundredthsPerMinute % kMinutesPerHour);
+    reading.seconds = static_cast<uint8_t>(now / kHundredthsPerSecond % kSecondsPerMinute);
+    reading.hundredths = static_cast<uint8_t>(now % kHundredthsPerSecond);
+    return reading;
+}

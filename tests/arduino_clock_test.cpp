@@ -1,0 +1,86 @@
+// The Arduino build's clock over millis(), on a host with a millis() the
+// test sets: readings and delays run on across the wrap of millis() at
+// 2^32 ms instead of jumping back 17 hours.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "delaygate/delay_slots.h"
+#include "hold.h"
+
+namespace {
+std::atomic<uint32_t> fakeMillis{0};
+Hold* activeHold = nullptr; // holds a caller right after millis() has answered
+} // namespace
+
+extern "C" unsigned long millis(void) {
+    const uint32_t value = fakeMillis;
+    if (activeHold != nullptr) {
+        activeHold->Point();
+    }
+    return value;
+}
+
+namespace {
+
+constexpr uint32_t kDay = 8640000;
+constexpr uint64_t kWrap = uint64_t{1} << 32;
+
+// The table's time after `ms` milliseconds since start-up, as a reading.
+uint32_t ReadAt(uint64_t ms) {
+    fakeMillis = static_cast<uint32_t>(ms);
+    return static_cast<uint32_t>(ClockHundredths(ReadClock()));
+}
+
+TEST(ArduinoClock, TimeOfDayRunsOnAcrossThreeWrapsOfMillis) {
+    // Readings taken every 6 days: every top-bit change of millis() is seen.
+    // Each must equal the time since start-up, modulo one day.
+    constexpr uint64_t kStep = uint64_t{6} * 24 * 3600 * 1000 + 12345;
+    for (uint64_t ms = 0; ms < 3 * kWrap + kStep; ms += kStep) {
+        ASSERT_EQ(ReadAt(ms), ms / 10 % kDay) << "at " << ms << " ms since start-up";
+    }
+    // Just across the fourth wrap.
+    for (const uint64_t ms : {4 * kWrap - 2000, 4 * kWrap - 10, 4 * kWrap, 4 * kWrap + 990}) {
+        ASSERT_EQ(ReadAt(ms), ms / 10 % kDay) << "at " << ms << " ms since start-up";
+    }
+}
+
+TEST(ArduinoClock, DelayAndPeriodRunAcrossAWrap) {
+    const uint64_t start = 9 * kWrap - 500; // half a second before a wrap
+    for (uint64_t ms = 5 * kWrap; ms < start; ms += kWrap / 4) {
+        ReadAt(ms); // catch the clock up to this time, as a running program would
+    }
+    fakeMillis = static_cast<uint32_t>(start);
+    ASSERT_EQ(Delaygate(1, 100), -1);
+    ASSERT_EQ(DelaygateEvery(2, 30), -1);
+    fakeMillis = static_cast<uint32_t>(start + 990);
+    EXPECT_EQ(Delaygate(1, 100), -1) << "0.99 s on, past the wrap";
+    EXPECT_EQ(DelaygateEvery(2, 30), 0) << "three periods: one 0";
+    EXPECT_EQ(DelaygateRemaining(2), 21) << "on the phase: 1.20 s after arming";
+    fakeMillis = static_cast<uint32_t>(start + 1000);
+    EXPECT_EQ(Delaygate(1, 100), 0) << "1 s on";
+}
+
+TEST(ArduinoClockRace, ReadingTakenBeforeTheWrapNeverCountsItTwice) {
+    // An interrupt's reading sees the wrap while the main loop is held with
+    // a millis() from before it. When the main loop goes on, its old value
+    // must not undo the count: the next reading runs on by 3 hundredths.
+    const uint64_t before = 2 * kWrap - 10;
+    for (uint64_t ms = 0; ms < before; ms += kWrap / 4) {
+        ReadAt(ms);
+    }
+    const uint32_t first = ReadAt(before);
+    Hold hold;
+    activeHold = &hold;
+    std::thread held = StartHeld(hold, 1, [] { (void)ReadClock(); });
+    const uint32_t during = ReadAt(2 * kWrap + 10);
+    hold.Release();
+    held.join();
+    activeHold = nullptr;
+    EXPECT_EQ(during, (first + 2) % kDay) << "the interrupt's reading, 20 ms on";
+    EXPECT_EQ(ReadAt(2 * kWrap + 20), (first + 3) % kDay) << "30 ms on";
+}
+
+} // namespace
