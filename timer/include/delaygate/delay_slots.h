@@ -4,7 +4,12 @@
  *
  * Usable from C99 and C++. The slot table is process-wide static storage
  * that any number of threads may poll and query at once: lock-free, it
- * never allocates, sleeps or waits for another thread.
+ * never allocates, sleeps or waits for another thread. On cores without a
+ * compare-and-swap (Cortex-M0/M0+, AVR) each slot operation instead masks
+ * interrupts for a few instructions and restores the mask as it was: safe
+ * between a main loop and interrupt handlers on one core, not between two
+ * cores. A build may set a slot count other than 100
+ * (DELAYGATE_SLOT_COUNT); slot numbers then run from 0 to that count - 1.
  *
  * What a poll may do beyond the table is the clock's. On POSIX systems a
  * poll that is the first of a UTC second converts that second to local
