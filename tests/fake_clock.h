@@ -18,9 +18,9 @@ void Set(uint32_t t);
 // The next reading still gives the current time; the ones after it give t.
 // Lets one poll see the clock move between its two readings.
 void MoveAfterNextRead(uint32_t t);
-// After `reads` more readings, from any threads, the clock gives t: with
+// After `count` more readings, from any threads, the clock gives t: with
 // several threads polling, the move falls between any two of their steps.
-void MoveAfterReads(int reads, uint32_t t);
+void MoveAfterReads(int count, uint32_t t);
 // Readings taken since the last call.
 int TakeReadCount();
 // The values of the readings this thread took since its last call.

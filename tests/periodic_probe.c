@@ -8,6 +8,7 @@
  *
  * SECONDS is measured on CLOCK_MONOTONIC, which the tests leave real.
  */
+/* NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): a feature-test macro */
 #define _POSIX_C_SOURCE 199309L
 
 #include <stdio.h>
@@ -24,19 +25,19 @@ static double Seconds(void) {
 
 int main(int argc, char** argv) {
     const struct timespec millisecond = {0, 1000000L};
-    double seconds;
-    int32_t period;
-    double start;
+    double seconds = 0.0;
+    int32_t period = 0;
+    double start = 0.0;
     long ends = 0;
     if (argc != 3) {
-        fprintf(stderr, "usage: periodic_probe SECONDS PERIOD\n");
+        (void)fputs("usage: periodic_probe SECONDS PERIOD\n", stderr);
         return 2;
     }
-    seconds = atof(argv[1]);
-    period = (int32_t)atol(argv[2]);
+    seconds = strtod(argv[1], NULL);
+    period = (int32_t)strtol(argv[2], NULL, 10);
     start = Seconds();
     if (DelaygateEvery(0, period) != -1) {
-        fprintf(stderr, "periodic_probe: the slot did not arm\n");
+        (void)fputs("periodic_probe: the slot did not arm\n", stderr);
         return 1;
     }
     while (Seconds() - start < seconds) {

@@ -38,17 +38,22 @@ protected:
     void TearDown() override { activeHold = nullptr; }
 
     // The clock's present second, as the cache asks for it.
-    int64_t present_ = kSecond;
     auto Present() {
         return [this] { return present_; };
     }
+    void SetPresent(int64_t second) { present_ = second; }
     void Store(int64_t second) { cache_.Store(second, StartOf(second), Present()); }
     // What Find says of `second`: its start, or -1 for a miss.
     int64_t Found(int64_t second) {
         SecondStart start{};
         return cache_.Find(second, &start) ? int64_t{start.word} : -1;
     }
+    [[nodiscard]] uint32_t Latest() const { return cache_.Latest().word; }
+    Cache& cache() { return cache_; }
+    Hold& hold() { return hold_; }
 
+private:
+    int64_t present_ = kSecond;
     Hold hold_;
     Cache cache_;
 };
@@ -58,9 +63,9 @@ TEST_F(SecondCacheRace, ReaderNeverAcceptsAKeyAndAValueOfTwoStores) {
     // The reader has loaded the key of kFirst; a writer then stores kSecond
     // whole. The reader's value is kSecond's, so it must reject what it read.
     int64_t found = 0;
-    std::thread reader = StartHeld(hold_, 1, [&] { found = Found(kFirst); });
+    std::thread reader = StartHeld(hold(), 1, [&] { found = Found(kFirst); });
     Store(kSecond);
-    hold_.Release();
+    hold().Release();
     reader.join();
     EXPECT_TRUE(found == -1 || found == StartOf(kFirst).word)
         << "kFirst was served " << found << "; kSecond's start is " << StartOf(kSecond).word;
@@ -71,9 +76,9 @@ TEST_F(SecondCacheRace, SecondWriterLeavesTheCacheToTheOneStoring) {
     // writer comes meanwhile. Whatever is cached afterwards must be one
     // second's key with that second's value.
     Store(kFirst - 5);
-    std::thread writer = StartHeld(hold_, 1, [&] { Store(kFirst); });
+    std::thread writer = StartHeld(hold(), 1, [&] { Store(kFirst); });
     Store(kSecond);
-    hold_.Release();
+    hold().Release();
     writer.join();
     for (const int64_t second : {kFirst, kSecond}) {
         const int64_t found = Found(second);
@@ -86,22 +91,22 @@ TEST_F(SecondCacheRace, SecondWriterLeavesTheCacheToTheOneStoring) {
 TEST_F(SecondCacheRace, LatestGoodSecondIsThereWhileAnotherThreadStores) {
     // A failed clock read falls back on Latest(); it must not depend on
     // catching the cache between stores.
-    EXPECT_EQ(cache_.Latest().word, 0U) << "midnight before any store";
+    EXPECT_EQ(Latest(), 0U) << "midnight before any store";
     Store(kFirst);
-    std::thread writer = StartHeld(hold_, 1, [&] { Store(kSecond); });
-    const uint32_t during = cache_.Latest().word;
-    hold_.Release();
+    std::thread writer = StartHeld(hold(), 1, [&] { Store(kSecond); });
+    const uint32_t during = Latest();
+    hold().Release();
     writer.join();
     EXPECT_EQ(during, StartOf(kFirst).word) << "while kSecond was being stored";
-    EXPECT_EQ(cache_.Latest().word, StartOf(kSecond).word);
+    EXPECT_EQ(Latest(), StartOf(kSecond).word);
 }
 
 TEST_F(SecondCacheRace, StaleRefillNeverReplacesANewerSecond) {
     // A refill of kFirst stalls between its conversion and its store; the
     // clock has moved on and kSecond is stored meanwhile. (The refill's
     // first pause is in its Find; the second is in its conversion.)
-    std::thread refill = StartHeld(hold_, 2, [&] {
-        cache_.Get(
+    std::thread refill = StartHeld(hold(), 2, [&] {
+        cache().Get(
             kFirst,
             [](int64_t second) {
                 activeHold->Point();
@@ -109,20 +114,21 @@ TEST_F(SecondCacheRace, StaleRefillNeverReplacesANewerSecond) {
             },
             Present());
     });
-    present_ = kSecond;
+    SetPresent(kSecond);
     Store(kSecond);
-    hold_.Release();
+    hold().Release();
     refill.join();
-    EXPECT_EQ(cache_.Latest().word, StartOf(kSecond).word) << "a failed read must not go back";
+    EXPECT_EQ(Latest(), StartOf(kSecond).word) << "a failed read must not go back";
     EXPECT_EQ(Found(kSecond), StartOf(kSecond).word);
 }
 
 TEST_F(SecondCacheRace, ClockSetBackIsCachedFromThenOn) {
     Store(kSecond);
-    present_ = kFirst - 3600; // the clock stepped back an hour
-    Store(present_);
-    EXPECT_EQ(Found(present_), StartOf(present_).word);
-    EXPECT_EQ(cache_.Latest().word, StartOf(present_).word);
+    const int64_t back = kFirst - 3600; // the clock stepped back an hour
+    SetPresent(back);
+    Store(back);
+    EXPECT_EQ(Found(back), StartOf(back).word);
+    EXPECT_EQ(Latest(), StartOf(back).word);
 }
 
 TEST(SecondCacheThreads, ReadersHitTheCacheWhileAWriterStoresAndNeverGetAnotherSecond) {

@@ -5,6 +5,7 @@
  * handler can interrupt localtime_r holding the C library's zone lock and
  * wait on it for ever (the test's time limit catches that).
  */
+/* NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): a feature-test macro */
 #define _POSIX_C_SOURCE 200809L
 
 #include <signal.h>
@@ -18,7 +19,7 @@
 static volatile sig_atomic_t handled;
 
 static void OnAlarm(int signal) {
-    int32_t pos;
+    int32_t pos = 0;
     (void)signal;
     for (pos = 0; pos < 10; ++pos) {
         (void)Delaygate(pos, 3);

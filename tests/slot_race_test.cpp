@@ -36,7 +36,9 @@ protected:
     std::thread PollHeld(int nth, int32_t pos, int32_t hsec, int32_t* result) {
         return StartHeld(hold_, nth, [=] { *result = Delaygate(pos, hsec); });
     }
+    void Release() { hold_.Release(); }
 
+private:
     Hold hold_;
 };
 
@@ -47,7 +49,7 @@ TEST_F(SlotRace, DelayOverOnItsArmingPollIsNeverSeenRunning) {
     int32_t a = 99;
     std::thread holder = PollHeld(1, 5, 5000000, &a);
     const int32_t b = Delaygate(5, 100);
-    hold_.Release();
+    Release();
     holder.join();
     EXPECT_EQ(b, -1) << "B's poll must arm its own delay, not report A's end";
     EXPECT_EQ(a, 0) << "A's delay is over on its arming poll";
@@ -61,7 +63,7 @@ TEST_F(SlotRace, ArmingNeverOverwritesADelayArmedMeanwhile) {
     int32_t a = 99;
     std::thread holder = PollHeld(2, 5, 1000, &a);
     EXPECT_EQ(Delaygate(5, 100), -1);
-    hold_.Release();
+    Release();
     holder.join();
     EXPECT_EQ(a, -1);
     EXPECT_EQ(DelaygateRemaining(5), 100) << "B's 1 s delay is the one running";
@@ -76,7 +78,7 @@ TEST_F(SlotRace, LoserOfTheEndRaceArmsTheNextDelay) {
     int32_t a = 99;
     std::thread holder = PollHeld(1, 5, 100, &a);
     const int32_t b = Delaygate(5, 100);
-    hold_.Release();
+    Release();
     holder.join();
     EXPECT_EQ(b, 0) << "B reports the end";
     EXPECT_EQ(a, -1) << "the end is reported once; A arms the next delay";

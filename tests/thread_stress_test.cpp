@@ -212,7 +212,7 @@ TEST(ThreadStress, PollsFromManyThreadsWhileTheClockMovesMatchASequentialTable) 
                   "periodic slot's next deadline " + std::to_string(end + static_cast<uint32_t>(left)) + ", expected " +
                       std::to_string(periodicDeadline));
         }
-        int32_t least = static_cast<int32_t>(periodicDeadline - end);
+        auto least = static_cast<int32_t>(periodicDeadline - end);
         auto consider = [&](const ModelSlot& slot) {
             if (slot.running && (least < 0 || slot.Remaining(end) < least)) {
                 least = slot.Remaining(end);

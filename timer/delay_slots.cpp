@@ -11,7 +11,7 @@
 // How many slots the table has: 100 unless the build says otherwise (a
 // chip with 2 KB of RAM may want fewer). Each takes 4 bytes.
 #ifndef DELAYGATE_SLOT_COUNT
-#define DELAYGATE_SLOT_COUNT 100
+#define DELAYGATE_SLOT_COUNT 100 // NOLINT(cppcoreguidelines-macro-usage): a build setting
 #endif
 
 using namespace delaygate;
@@ -43,7 +43,7 @@ uint32_t Deadline(uint32_t slot) { return slot & kDeadlineBits; }
 // cancel): polls of a running slot only load, so threads polling
 // neighbouring slots do not fight over the cache line they share.
 SlotWord runningAndDeadline[kSlotCount];
-static_assert(sizeof runningAndDeadline == 4 * kSlotCount, "4 bytes a slot");
+static_assert(sizeof(SlotWord) == 4, "4 bytes a slot");
 
 // A delay the half-day rule can time: a negative one or one longer than a
 // day would put the deadline where no later reading reaches it.
@@ -87,6 +87,23 @@ uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
 
 bool InTable(int32_t pos) { return pos >= 0 && pos < kSlotCount; }
 
+// A poll's view of a slot it found as `seen`: the deadline and the judged
+// reading it compares. For an idle slot, the deadline of a delay of hsec
+// armed now. Both readings come before anything changes the slot: a delay
+// already over by the second one must never be seen running by another
+// poll, which could otherwise report its end and lose its own delay.
+struct View {
+    uint32_t deadline;
+    uint32_t lastReading;
+};
+
+View Look(uint32_t seen, int32_t hsec) {
+    View view{};
+    view.deadline = IsRunning(seen) ? Deadline(seen) : NowHundredths() + static_cast<uint32_t>(hsec);
+    view.lastReading = JudgedReading(view.deadline, NowHundredths());
+    return view;
+}
+
 // One poll of a slot. A delay (periodic false) leaves the slot idle at its
 // end; a periodic slot is re-armed on its phase in the same compare-and-
 // swap that reports the end, so it is never idle in between.
@@ -100,41 +117,29 @@ int32_t Poll(int32_t pos, int32_t hsec, bool periodic) {
         return kFalse;
     }
     const bool rearm = periodic && PeriodTimable(hsec);
+    const bool armable = periodic ? rearm : Armable(hsec);
     uint32_t seen = slot.Load();
     // Each pass judges the slot as `seen`; a compare-and-swap that finds
     // the slot changed by another poll starts a new pass with what it holds.
     for (;;) {
-        uint32_t deadline = Deadline(seen);
-        uint32_t lastReading = 0;
-        if (!IsRunning(seen)) {
-            if (periodic ? !rearm : !Armable(hsec)) {
-                return kFalse; // over before it began; the slot stays idle
-            }
-            // Both readings come before the slot changes: a delay that is
-            // already over by the second one is never seen running by
-            // another poll, which could otherwise report its end and lose
-            // its own delay.
-            deadline = NowHundredths() + static_cast<uint32_t>(hsec);
-            lastReading = JudgedReading(deadline, NowHundredths());
-            if (deadline > lastReading) {
-                if (slot.CompareExchange(&seen, kRunning | deadline)) {
-                    return kTrue;
-                }
-                continue;
-            }
-            if (!rearm) {
-                return kFalse; // armed and over at once: the slot stays as it was
-            }
-        } else {
-            lastReading = JudgedReading(deadline, NowHundredths());
-            if (deadline > lastReading) {
+        if (!IsRunning(seen) && !armable) {
+            return kFalse; // over before it began; the slot stays idle
+        }
+        const View view = Look(seen, hsec);
+        if (view.deadline > view.lastReading) {
+            if (IsRunning(seen) || slot.CompareExchange(&seen, kRunning | view.deadline)) {
                 return kTrue;
             }
+            continue;
+        }
+        if (!IsRunning(seen) && !rearm) {
+            return kFalse; // armed and over at once: the slot stays as it was
         }
         // The deadline is reached. Exactly one poll reports it: the one
         // whose compare-and-swap moves the slot on.
         const uint32_t next =
-            rearm ? NextOnPhase(deadline, lastReading, static_cast<uint32_t>(hsec)) : deadline;
+            rearm ? NextOnPhase(view.deadline, view.lastReading, static_cast<uint32_t>(hsec))
+                  : view.deadline;
         if (slot.CompareExchange(&seen, next)) {
             return kFalse;
         }

@@ -99,7 +99,7 @@ public:
         }
         // Only writers store the key, one at a time: these loads see the
         // last writer's key.
-        const int64_t cached = static_cast<int64_t>(
+        const auto cached = static_cast<int64_t>(
             uint64_t{keyHigh_.load(std::memory_order_relaxed)} << 32 |
             keyLow_.load(std::memory_order_relaxed));
         const bool stale = seen != 0 && second < cached && present() >= cached;

@@ -74,10 +74,12 @@ private:
 
 #elif defined(__GNUC__)
 
+// NOLINTBEGIN(modernize-use-nodiscard): the table's sources are C++11
 class SlotWord {
 public:
     uint32_t Load() const { return __atomic_load_n(&word_, __ATOMIC_ACQUIRE); }
     void Store(uint32_t value) { __atomic_store_n(&word_, value, __ATOMIC_RELEASE); }
+    // NOLINTNEXTLINE(readability-non-const-parameter): the builtin writes *expected
     bool CompareExchange(uint32_t* expected, uint32_t desired) {
         return __atomic_compare_exchange_n(&word_, expected, desired, false, __ATOMIC_ACQ_REL,
                                            __ATOMIC_ACQUIRE);
@@ -86,6 +88,7 @@ public:
 private:
     uint32_t word_;
 };
+// NOLINTEND(modernize-use-nodiscard)
 
 #else
 
