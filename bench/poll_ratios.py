@@ -7,9 +7,7 @@ a slow spell of a shared machine does not fall on one benchmark alone.
 Usage: poll_ratios.py BUILD-DIR [--repetitions N]
 """
 import argparse
-import json
 import os
-import subprocess
 
 import built
 
@@ -35,12 +33,7 @@ def main():
     bench = built.program(args.build, "bench", "delaygate_bench", needs=built.BENCHMARKS)
     env = dict(os.environ)
     env.pop("TZ", None)
-    out = subprocess.run(
-        [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % args.repetitions,
-         "--benchmark_report_aggregates_only=true",
-         "--benchmark_enable_random_interleaving=true"],
-        env=env, check=True, capture_output=True, text=True).stdout
-    report = json.loads(out)
+    report = built.run_benchmark(bench, args.repetitions, env=env)
     clock = report["context"].get("clock", "CLOCK_REALTIME")
     steady = clock == "CLOCK_MONOTONIC"
     medians = {}

@@ -6,8 +6,6 @@ ratio between them. Target for polls of running slots: two threads at most
 Usage: table_threads.py BUILD-DIR [--repetitions N]
 """
 import argparse
-import json
-import subprocess
 
 import built
 
@@ -21,13 +19,8 @@ def main():
     parser.add_argument("--repetitions", type=int, default=10)
     args = parser.parse_args()
     bench = built.program(args.build, "bench", "delaygate_table_bench", needs=built.BENCHMARKS)
-    out = subprocess.run(
-        [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % args.repetitions,
-         "--benchmark_report_aggregates_only=true",
-         "--benchmark_enable_random_interleaving=true"],
-        check=True, capture_output=True, text=True).stdout
     per_poll = {}
-    for result in json.loads(out)["benchmarks"]:
+    for result in built.run_benchmark(bench, args.repetitions)["benchmarks"]:
         if result.get("aggregate_name", "median") != "median":
             continue
         # With several threads the time is wall time over all threads'
