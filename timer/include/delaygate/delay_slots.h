@@ -21,7 +21,11 @@
  * conversion, and its allocations, out of a program's loop. On Windows
  * the conversion is SystemTimeToTzSpecificLocalTime, once per second. With
  * the application's own ReadClock (bare metal), a poll does only what that
- * ReadClock does.
+ * ReadClock does. A library built with the steady time base
+ * (DELAYGATE_TIME_BASE=steady) times delays by a steady clock instead of
+ * the local time of day, and a poll there converts no local time: it takes
+ * no lock and allocates nothing on any platform, and is async-signal-safe.
+ * ReadClock, ClockHundredths and DayHundredths are local time in both.
  */
 #ifndef DELAYGATE_DELAY_SLOTS_H
 #define DELAYGATE_DELAY_SLOTS_H
