@@ -142,7 +142,8 @@ TEST(SecondCacheThreads, ReadersHitTheCacheWhileAWriterStoresAndNeverGetAnotherS
     constexpr int64_t kMinStores = 20000;
     constexpr int64_t kMaxStores = 200000000;
     delaygate::SecondCache cache;
-    std::atomic<int64_t> published{kFirst};
+    // Seconds published past kFirst: 32 bits, as armel has no 64-bit atomics.
+    std::atomic<uint32_t> published{0};
     cache.Store(kFirst, StartOf(kFirst), [] { return kFirst; });
     std::atomic<int> ready{0};
     std::atomic<bool> done{false};
@@ -154,7 +155,7 @@ TEST(SecondCacheThreads, ReadersHitTheCacheWhileAWriterStoresAndNeverGetAnotherS
         readers.emplace_back([&] {
             ++ready;
             while (!done.load()) {
-                const int64_t latest = published.load();
+                const int64_t latest = kFirst + published.load();
                 for (const int64_t second : {latest, latest - 1}) {
                     SecondStart start{};
                     if (cache.Find(second, &start)) {
@@ -175,7 +176,7 @@ TEST(SecondCacheThreads, ReadersHitTheCacheWhileAWriterStoresAndNeverGetAnotherS
          stores < kMaxStores && (stores < kMinStores || hits.load() < kHitsWanted);
          ++second, ++stores) {
         cache.Store(second, StartOf(second), [second] { return second; });
-        published.store(second);
+        published.store(static_cast<uint32_t>(second - kFirst));
     }
     const long hitsWhileStoring = hits.load();
     done = true;
