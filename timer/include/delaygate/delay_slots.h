@@ -1,6 +1,7 @@
 /*
  * delaygate: a non-blocking, polled delay timer with 100 slots, counting in
- * hundredths of a second of local wall-clock time.
+ * hundredths of a second of local wall-clock time (or, in a build with the
+ * steady time base, of a steady clock).
  *
  * Usable from C99 and C++. The slot table is process-wide static storage
  * that any number of threads may poll and query at once: lock-free, it
@@ -118,7 +119,9 @@ DELAYGATE_API int32_t Delaygate(int32_t pos, int32_t hsec);
 
 /* Polls slot pos (0..99) as a periodic timer of period hsec hundredths that
  * keeps its phase (auto-reload). On an idle slot, arms it as Delaygate
- * does and answers -1. While the deadline lies ahead, answers -1. The poll
+ * does and answers -1 (or 0, if a whole period passed between the arming
+ * poll's two readings: that end is reported and the slot runs on). While
+ * the deadline lies ahead, answers -1. The poll
  * that finds it reached answers 0 and, in the same atomic step, re-arms
  * the slot at the next point of the phase: the old deadline plus the least
  * whole number of periods that puts it ahead of the reading. A poll that
