@@ -50,13 +50,4 @@ uint32_t DayHundredthsNow() {
 
 uint32_t delaygate::NowHundredths() { return DayHundredthsNow(); }
 
-extern "C" ClockReading ReadClock(void) {
-    using namespace delaygate;
-    const uint32_t now = DayHundredthsNow();
-    ClockReading reading;
-    reading.hours = static_cast<uint8_t>(now / kHundredthsPerHour);
-    reading.minutes = static_cast<uint8_t>(now / kHundredthsPerMinute % kMinutesPerHour);
-    reading.seconds = static_cast<uint8_t>(now / kHundredthsPerSecond % kSecondsPerMinute);
-    reading.hundredths = static_cast<uint8_t>(now % kHundredthsPerSecond);
-    return reading;
-}
+extern "C" ClockReading ReadClock(void) { return delaygate::ReadingOf(DayHundredthsNow()); }

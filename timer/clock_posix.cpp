@@ -13,9 +13,6 @@
 namespace delaygate {
 namespace {
 
-constexpr uint32_t kNanosecondsPerHundredth = 10'000'000;
-constexpr unsigned kSecondsPerHour = kSecondsPerMinute * kMinutesPerHour;
-constexpr int64_t kSecondsPerDay = int64_t{kSecondsPerHour} * kHoursPerDay;
 
 // Zone rules change only on whole seconds, so the conversion of a second
 // holds for every instant in it.
@@ -28,7 +25,7 @@ SecondStart ConvertSecond(int64_t second) {
         // Only for instants the C library cannot represent: fall back to
         // UTC arithmetic, which at least keeps the reading in range.
         const auto inDay = static_cast<unsigned>(
-            (second % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay);
+            (second % int64_t{kSecondsPerDay} + kSecondsPerDay) % kSecondsPerDay);
         return MakeSecondStart(inDay / kSecondsPerHour, inDay / kSecondsPerMinute % kMinutesPerHour,
                                inDay % kSecondsPerMinute);
     }

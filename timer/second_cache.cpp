@@ -11,13 +11,4 @@ SecondStart MakeSecondStart(unsigned hours, unsigned minutes, unsigned seconds) 
     return SecondStart{minuteStart + seconds * kHundredthsPerSecond};
 }
 
-ClockReading ReadingOf(uint32_t hundredthsOfDay) {
-    ClockReading reading{};
-    reading.hours = static_cast<uint8_t>(hundredthsOfDay / kHundredthsPerHour);
-    reading.minutes = static_cast<uint8_t>(hundredthsOfDay / kHundredthsPerMinute % kMinutesPerHour);
-    reading.seconds = static_cast<uint8_t>(hundredthsOfDay / kHundredthsPerSecond % kSecondsPerMinute);
-    reading.hundredths = static_cast<uint8_t>(hundredthsOfDay % kHundredthsPerSecond);
-    return reading;
-}
-
 } // namespace delaygate

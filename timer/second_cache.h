@@ -140,9 +140,6 @@ private:
 
 using SecondCache = BasicSecondCache<>;
 
-// A reading of hundredths of day split into its fields.
-ClockReading ReadingOf(uint32_t hundredthsOfDay);
-
 } // namespace delaygate
 
 #endif

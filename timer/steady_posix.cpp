@@ -15,14 +15,11 @@
 namespace delaygate {
 namespace {
 
-constexpr long kNanosecondsPerHundredth = 10'000'000;
-constexpr int64_t kSecondsPerDay =
-    int64_t{kSecondsPerMinute} * kMinutesPerHour * kHoursPerDay;
-
 uint32_t DayHundredthsOf(const timespec& now) {
-    const auto inDay = static_cast<uint32_t>(static_cast<int64_t>(now.tv_sec) % kSecondsPerDay);
+    const auto inDay =
+        static_cast<uint32_t>(static_cast<int64_t>(now.tv_sec) % int64_t{kSecondsPerDay});
     return inDay * kHundredthsPerSecond +
-           static_cast<uint32_t>(now.tv_nsec / kNanosecondsPerHundredth);
+           static_cast<uint32_t>(now.tv_nsec) / kNanosecondsPerHundredth;
 }
 
 // CLOCK_MONOTONIC fails only where the system lacks it. Then the wall

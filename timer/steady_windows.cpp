@@ -14,7 +14,6 @@
 namespace delaygate {
 
 uint32_t NowHundredths() {
-    constexpr int64_t kSecondsPerDay = int64_t{kSecondsPerMinute} * kMinutesPerHour * kHoursPerDay;
     LARGE_INTEGER counter{};
     LARGE_INTEGER frequency{};
     QueryPerformanceCounter(&counter);
@@ -23,7 +22,7 @@ uint32_t NowHundredths() {
     // of a fast counter.
     const int64_t seconds = counter.QuadPart / frequency.QuadPart;
     const int64_t rest = counter.QuadPart % frequency.QuadPart;
-    return static_cast<uint32_t>(seconds % kSecondsPerDay) * kHundredthsPerSecond +
+    return static_cast<uint32_t>(seconds % int64_t{kSecondsPerDay}) * kHundredthsPerSecond +
            static_cast<uint32_t>(rest * kHundredthsPerSecond / frequency.QuadPart);
 }
 

@@ -16,6 +16,10 @@ constexpr uint32_t kHundredthsPerHour = kHundredthsPerMinute * kMinutesPerHour; 
 constexpr uint32_t kHundredthsPerDay = kHundredthsPerHour * kHoursPerDay;           // 8640000
 constexpr uint32_t kHundredthsPerHalfDay = kHundredthsPerDay / 2;                   // 4320000
 
+constexpr uint32_t kSecondsPerHour = kSecondsPerMinute * kMinutesPerHour; // 3600
+constexpr uint32_t kSecondsPerDay = kSecondsPerHour * kHoursPerDay;       // 86400
+constexpr uint32_t kNanosecondsPerHundredth = 10000000UL;
+
 // INT32_MIN, which avr-libc's <stdint.h> hides from C++.
 constexpr int32_t kInt32Min = -2147483647L - 1;
 constexpr uint32_t kSignBit = 0x80000000UL;

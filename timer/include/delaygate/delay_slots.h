@@ -121,9 +121,9 @@ DELAYGATE_API int32_t Delaygate(int32_t pos, int32_t hsec);
  * keeps its phase (auto-reload). On an idle slot, arms it as Delaygate
  * does and answers -1 (or 0, if a whole period passed between the arming
  * poll's two readings: that end is reported and the slot runs on). While
- * the deadline lies ahead, answers -1. The poll
- * that finds it reached answers 0 and, in the same atomic step, re-arms
- * the slot at the next point of the phase: the old deadline plus the least
+ * the deadline lies ahead, answers -1. The poll that finds it reached
+ * answers 0 and, in the same atomic step, re-arms the slot at the next
+ * point of the phase: the old deadline plus the least
  * whole number of periods that puts it ahead of the reading. A poll that
  * comes several periods late reports them all with its one 0; the slot is
  * never idle in between, so the queries always see it.
