@@ -123,10 +123,10 @@ DELAYGATE_API int32_t Delaygate(int32_t pos, int32_t hsec);
  * poll's two readings: that end is reported and the slot runs on). While
  * the deadline lies ahead, answers -1. The poll that finds it reached
  * answers 0 and, in the same atomic step, re-arms the slot at the next
- * point of the phase: the old deadline plus the least
- * whole number of periods that puts it ahead of the reading. A poll that
- * comes several periods late reports them all with its one 0; the slot is
- * never idle in between, so the queries always see it.
+ * point of the phase: the old deadline plus the least whole number of
+ * periods that puts it ahead of the reading. A poll that comes several
+ * periods late reports them all with its one 0; the slot is never idle in
+ * between, so the queries always see it.
  *
  * The period is the hsec of the poll that re-arms (later polls of a
  * running slot ignore it, as for Delaygate). hsec 0 cancels. A period the
