@@ -1,28 +1,47 @@
-// A clock read that fails never freezes the table: readings keep the start
-// of the latest good second, and the next good read catches up. The system
-// clock is replaced at link time by the stub below.
+// A clock read that fails never freezes the table, never mixes time bases
+// and never ends a delay early: readings keep the latest good one (the
+// start of its second, for local time), and the next good read catches up.
+// The system clocks are replaced at link time by the stubs below, and so is
+// localtime_r, so that a test can hold a local-time conversion.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "delaygate/delay_slots.h"
+#include "hold.h"
 
 namespace {
 
-bool failing = false;
-timespec fakeNow{};
+// One fake clock each for the wall clock and the monotonic clock.
+struct FakeClock {
+    timespec now;
+    bool failing;
+};
+FakeClock wall{};
+FakeClock monotonic{};
+
+Hold* activeHold = nullptr;
 
 // 2026-12-13 10:00:00 UTC, read with TZ=UTC.
 constexpr time_t kTen = 1797156000;
 
-void SetNow(time_t sec, long nsec) {
-    fakeNow.tv_sec = sec;
-    fakeNow.tv_nsec = nsec;
-    failing = false;
+void Set(FakeClock& clock, time_t sec, long nsec) {
+    clock.now.tv_sec = sec;
+    clock.now.tv_nsec = nsec;
+    clock.failing = false;
 }
+
+// Both clocks at one instant, as the tests of the local base need it.
+void SetNow(time_t sec, long nsec) {
+    Set(wall, sec, nsec);
+    Set(monotonic, sec, nsec);
+}
+
+void FailBoth() { wall.failing = monotonic.failing = true; }
 
 int32_t Now() { return ClockHundredths(ReadClock()); }
 
@@ -33,31 +52,48 @@ constexpr int32_t At(int32_t h, int32_t m, int32_t s, int32_t hh) {
 } // namespace
 
 // Serves every clock of the process, GoogleTest's timing included, from
-// the fake instant; fails while `failing` is set.
+// the fake instants; a clock fails while its `failing` is set.
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names
-extern "C" int clock_gettime(clockid_t /*clock*/, timespec* out) {
-    if (failing) {
+extern "C" int clock_gettime(clockid_t clock, timespec* out) {
+    const FakeClock& fake = clock == CLOCK_REALTIME ? wall : monotonic;
+    if (fake.failing) {
         errno = EINVAL;
         return -1;
     }
-    *out = fakeNow;
+    *out = fake.now;
     return 0;
+}
+
+// UTC as local time (the tests run with TZ=UTC), with a point where a test
+// may hold the converting thread.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names
+extern "C" tm* localtime_r(const time_t* sec, tm* out) {
+    if (activeHold != nullptr) {
+        activeHold->Point();
+    }
+    return gmtime_r(sec, out);
 }
 
 namespace {
 
-TEST(ClockFailure, ReadingsKeepTheLatestGoodSecondAndCatchUp) {
-    setenv("TZ", "UTC", 1);
-    tzset();
+class ClockFailure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+};
+
+TEST_F(ClockFailure, ReadingsKeepTheLatestGoodSecondAndCatchUp) {
     // Before any good read there is nothing to keep: midnight.
-    failing = true;
+    FailBoth();
     EXPECT_EQ(Now(), 0);
 
     SetNow(kTen, 500'000'000);
     EXPECT_EQ(Now(), At(10, 0, 0, 50));
     EXPECT_EQ(Delaygate(1, 100), -1); // due at 10:00:01.50
 
-    failing = true;
+    FailBoth();
     EXPECT_EQ(Now(), At(10, 0, 0, 0)) << "the start of the latest good second";
     EXPECT_EQ(Delaygate(1, 100), -1) << "still running while the clock fails";
 
@@ -66,13 +102,111 @@ TEST(ClockFailure, ReadingsKeepTheLatestGoodSecondAndCatchUp) {
     SetNow(kTen + 1, 500'000'000);
     EXPECT_EQ(Delaygate(1, 100), 0) << "the delay ends once the clock is back";
 
-    // A delay armed while the clock fails runs from the kept second.
+    // A delay armed while the clock fails runs from the kept reading.
     SetNow(kTen + 2, 0);
     EXPECT_EQ(Now(), At(10, 0, 2, 0));
-    failing = true;
+    FailBoth();
     EXPECT_EQ(Delaygate(2, 100), -1);
     SetNow(kTen + 3, 0);
     EXPECT_EQ(Delaygate(2, 100), 0);
 }
+
+TEST_F(ClockFailure, StaleConversionNeverReplacesANewerSecondWhileTheClockFails) {
+    // A reading of second S is held inside its conversion; meanwhile the
+    // clock moves on to S + 1, which is read and kept, and then fails. The
+    // held conversion's store must be refused as stale: a failed read of
+    // the present second counts as later than anything, so the kept second
+    // stays S + 1.
+    const time_t s = kTen + 100;
+    SetNow(s - 1, 0);
+    Now(); // the cache holds S - 1
+    SetNow(s, 0);
+    Hold hold;
+    activeHold = &hold;
+    std::thread reader = StartHeld(hold, 1, [] { Now(); });
+    SetNow(s + 1, 0);
+    EXPECT_EQ(Now(), At(10, 1, 41, 0));
+    FailBoth();
+    hold.Release();
+    reader.join();
+    activeHold = nullptr;
+    EXPECT_EQ(Now(), At(10, 1, 41, 0)) << "the latest good second, not the stale one";
+}
+
+#ifdef DELAYGATE_TEST_STEADY_BASE
+
+// A monotonic instant past noon on its own day (13:53:20.50 by the steady
+// base's count), while the wall clock reads 14:00 local time: a fallback
+// to either the wall clock or 0 judges a running delay over at once.
+constexpr time_t kSteady = 50000;
+constexpr time_t kWallAhead = kTen + 4 * 3600; // 14:00:00 UTC
+
+struct Failure {
+    const char* what;
+    bool wallFails;
+};
+
+TEST_F(ClockFailure, SteadyBaseHoldsEveryDelayWhileItsClockFails) {
+    time_t start = kSteady; // each case a little later: the steady clock never goes back
+    for (const Failure failure : {Failure{"monotonic fails", false}, Failure{"both fail", true}}) {
+        SCOPED_TRACE(failure.what);
+        Set(wall, kWallAhead, 0);
+        Set(monotonic, start, 500'000'000);
+        ASSERT_EQ(Delaygate(1, 6000), -1);     // 60 s
+        ASSERT_EQ(DelaygateEvery(2, 100), -1); // every second
+        Set(monotonic, start + 1, 300'000'000);
+        EXPECT_EQ(DelaygateRemaining(1), 5920);
+        ASSERT_EQ(Delaygate(4, 4320000), -1) << "half a day, the longest the window times";
+
+        monotonic.failing = true;
+        wall.failing = failure.wallFails;
+        EXPECT_EQ(Delaygate(1, 6000), -1) << "a failed read ends no delay";
+        EXPECT_EQ(DelaygateRemaining(1), 5920) << "the latest good reading, exactly";
+        EXPECT_EQ(Delaygate(4, 4320000), -1) << "not even half a day, armed at that reading";
+        EXPECT_EQ(DelaygateEvery(2, 100), -1) << "nor a period";
+        EXPECT_EQ(DelaygateRemaining(2), 20);
+        EXPECT_EQ(Delaygate(3, 100), -1) << "arms from the latest good reading";
+        EXPECT_EQ(DelaygateRemaining(3), 100);
+
+        Set(monotonic, start + 1, 500'000'000);
+        EXPECT_EQ(DelaygateEvery(2, 100), 0) << "the period ends on time once the clock is back";
+        EXPECT_EQ(DelaygateRemaining(2), 100) << "and runs on, on its phase";
+        EXPECT_EQ(DelaygateRemaining(3), 80);
+        Set(monotonic, start + 60, 490'000'000);
+        EXPECT_EQ(Delaygate(1, 6000), -1);
+        Set(monotonic, start + 60, 500'000'000);
+        EXPECT_EQ(Delaygate(1, 6000), 0) << "the 60 s delay ends after 60 s";
+        for (const int32_t pos : {1, 2, 3, 4}) {
+            Delaygate(pos, 0);
+        }
+        start += 100;
+    }
+}
+
+TEST_F(ClockFailure, SteadyBaseRunsAcrossItsOwnDayBoundary) {
+    // The steady count restarts at every multiple of 86400 s of the
+    // monotonic clock, whatever the local time then is.
+    for (const time_t day : {time_t{1}, time_t{365}, time_t{36500}, time_t{10'000'000}}) {
+        const time_t boundary = day * 86400;
+        SCOPED_TRACE(testing::Message() << "day " << day);
+        Set(monotonic, boundary - 1, 500'000'000);
+        ASSERT_EQ(Delaygate(1, 100), -1);
+        ASSERT_EQ(DelaygateEvery(2, 30), -1);
+        Set(monotonic, boundary, 50'000'000);
+        EXPECT_EQ(Delaygate(1, 100), -1) << "00:00:00.05 of the next steady day";
+        EXPECT_EQ(DelaygateRemaining(1), 45);
+        EXPECT_EQ(DelaygateEvery(2, 30), 0) << "the end at 23:59:59.80";
+        EXPECT_EQ(DelaygateRemaining(2), 5) << "next on the phase at 00:00:00.10";
+        Set(monotonic, boundary, 490'000'000);
+        EXPECT_EQ(Delaygate(1, 100), -1);
+        Set(monotonic, boundary, 500'000'000);
+        EXPECT_EQ(Delaygate(1, 100), 0);
+        EXPECT_EQ(DelaygateEvery(2, 30), 0) << "ends at .10 and .40: one 0";
+        EXPECT_EQ(DelaygateRemaining(2), 20) << "next on the phase at 00:00:00.70";
+        Delaygate(2, 0);
+    }
+}
+
+#endif
 
 } // namespace

@@ -4,9 +4,10 @@
 // zone moves it, and a reading is one clock_gettime and integer
 // arithmetic: it takes no lock, allocates nothing and is
 // async-signal-safe. CLOCK_MONOTONIC rather than Linux's CLOCK_BOOTTIME:
-// it is in every POSIX system, and it stands still while the machine is
-// suspended, so a long suspend cannot put a slot's next poll beyond the
-// half-day window.
+// it is in every POSIX system. On Linux it stands still while the machine
+// is suspended, so a long suspend cannot put a slot's next poll beyond the
+// half-day window; on macOS and the BSDs it counts the suspend.
+#include <atomic>
 #include <ctime>
 
 #include "clock_seam.h"
@@ -22,11 +23,33 @@ uint32_t DayHundredthsOf(const timespec& now) {
            static_cast<uint32_t>(now.tv_nsec) / kNanosecondsPerHundredth;
 }
 
-// CLOCK_MONOTONIC fails only where the system lacks it. Then the wall
-// clock keeps delays running, with its changes, rather than none ending.
-[[gnu::noinline, gnu::cold]] uint32_t WallClockInstead() {
-    timespec now{};
-    return clock_gettime(CLOCK_REALTIME, &now) == 0 ? DayHundredthsOf(now) : 0;
+// The latest reading the clock gave: what a failed read answers. Never the
+// wall clock, which runs in another base, and never less than a reading
+// that armed a slot the failing poll can see (that reading was kept before
+// the slot was stored), so a failure holds every delay and ends none
+// early. 0 before the first good reading.
+//
+// Kept only when a reading moves ahead, so polls within one hundredth only
+// load it: at most a hundred stores a second, however many polls.
+std::atomic<uint32_t> latest{0};
+
+// `reading` lies less than half a day after `kept`, on the day's circle.
+bool Ahead(uint32_t reading, uint32_t kept) {
+    const uint32_t step =
+        reading >= kept ? reading - kept : reading + kHundredthsPerDay - kept;
+    return step != 0 && step < kHundredthsPerHalfDay;
+}
+
+void Keep(uint32_t reading) {
+    uint32_t kept = latest.load(std::memory_order_relaxed);
+    while (Ahead(reading, kept) &&
+           !latest.compare_exchange_weak(kept, reading, std::memory_order_release,
+                                         std::memory_order_relaxed)) {
+    }
+}
+
+[[gnu::noinline, gnu::cold]] uint32_t LatestGood() {
+    return latest.load(std::memory_order_acquire);
 }
 
 } // namespace
@@ -34,9 +57,11 @@ uint32_t DayHundredthsOf(const timespec& now) {
 uint32_t NowHundredths() {
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
-        return WallClockInstead();
+        return LatestGood();
     }
-    return DayHundredthsOf(now);
+    const uint32_t reading = DayHundredthsOf(now);
+    Keep(reading);
+    return reading;
 }
 
 } // namespace delaygate
