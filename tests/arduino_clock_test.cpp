@@ -34,15 +34,19 @@ uint32_t ReadAt(uint64_t ms) {
     return static_cast<uint32_t>(ClockHundredths(ReadClock()));
 }
 
-TEST(ArduinoClock, TimeOfDayRunsOnAcrossThreeWrapsOfMillis) {
+TEST(ArduinoClock, TimeOfDayRunsOnAcrossFortyWrapsOfMillis) {
     // Readings taken every 6 days: every top-bit change of millis() is seen.
-    // Each must equal the time since start-up, modulo one day.
+    // Each must equal the time since start-up, modulo one day. Each wrap
+    // moves the time of day on by 2^32 ms modulo a day, and the sum of
+    // those moves is kept modulo a day too: without that it outgrows its
+    // bits after 35 wraps (about 4.8 years).
     constexpr uint64_t kStep = uint64_t{6} * 24 * 3600 * 1000 + 12345;
-    for (uint64_t ms = 0; ms < 3 * kWrap + kStep; ms += kStep) {
-        ASSERT_EQ(ReadAt(ms), ms / 10 % kDay) << "at " << ms << " ms since start-up";
+    for (uint64_t ms = 0; ms < 40 * kWrap + kStep; ms += kStep) {
+        ASSERT_EQ(ReadAt(ms), ms / 10 % kDay)
+            << "at " << ms << " ms since start-up, after " << ms / kWrap << " wraps";
     }
-    // Just across the fourth wrap.
-    for (const uint64_t ms : {4 * kWrap - 2000, 4 * kWrap - 10, 4 * kWrap, 4 * kWrap + 990}) {
+    // Just across the 41st wrap.
+    for (const uint64_t ms : {41 * kWrap - 2000, 41 * kWrap - 10, 41 * kWrap, 41 * kWrap + 990}) {
         ASSERT_EQ(ReadAt(ms), ms / 10 % kDay) << "at " << ms << " ms since start-up";
     }
 }

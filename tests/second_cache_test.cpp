@@ -71,6 +71,20 @@ TEST_F(SecondCacheRace, ReaderNeverAcceptsAKeyAndAValueOfTwoStores) {
         << "kFirst was served " << found << "; kSecond's start is " << StartOf(kSecond).word;
 }
 
+TEST_F(SecondCacheRace, ReaderRejectsAStoreInProgress) {
+    // A writer has stored the key of kSecond and is held before its value:
+    // the key is new, the value still kFirst's, and the sequence odd in
+    // both of the reader's loads. The reader must miss, not serve kFirst's
+    // start as kSecond's.
+    Store(kFirst);
+    std::thread writer = StartHeld(hold(), 1, [&] { Store(kSecond); });
+    const int64_t during = Found(kSecond);
+    hold().Release();
+    writer.join();
+    EXPECT_EQ(during, -1) << "kFirst's start is " << StartOf(kFirst).word;
+    EXPECT_EQ(Found(kSecond), StartOf(kSecond).word) << "once the store is done";
+}
+
 TEST_F(SecondCacheRace, SecondWriterLeavesTheCacheToTheOneStoring) {
     // One writer has stored its key and is held before its value; another
     // writer comes meanwhile. Whatever is cached afterwards must be one

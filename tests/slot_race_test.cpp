@@ -31,10 +31,11 @@ protected:
         activeHold = nullptr;
     }
 
-    // Runs Delaygate(pos, hsec) in a thread held after its `nth` clock
+    // Runs Delaygate(pos, hsec), or another poll, in a thread held after its `nth` clock
     // reading; the result lands in *result once the thread is joined.
-    std::thread PollHeld(int nth, int32_t pos, int32_t hsec, int32_t* result) {
-        return StartHeld(hold_, nth, [=] { *result = Delaygate(pos, hsec); });
+    std::thread PollHeld(int nth, int32_t pos, int32_t hsec, int32_t* result,
+                         int32_t (*poll)(int32_t, int32_t) = Delaygate) {
+        return StartHeld(hold_, nth, [=] { *result = poll(pos, hsec); });
     }
     void Release() { hold_.Release(); }
 
@@ -83,6 +84,40 @@ TEST_F(SlotRace, LoserOfTheEndRaceArmsTheNextDelay) {
     EXPECT_EQ(b, 0) << "B reports the end";
     EXPECT_EQ(a, -1) << "the end is reported once; A arms the next delay";
     EXPECT_EQ(DelaygateRemaining(5), 100) << "A's delay runs";
+}
+
+// One slot polled by Delaygate in one thread and DelaygateEvery in another:
+// the slot belongs to whichever poll moves it on, and each end is reported
+// by exactly one of them.
+struct MixedEnd {
+    const char* name;
+    int32_t (*held)(int32_t, int32_t);  // has seen the end, held before reporting it
+    int32_t (*first)(int32_t, int32_t);  // reports the end meanwhile
+};
+
+TEST_F(SlotRace, MixedPollsOfOneSlotReportEachEndOnce) {
+    const MixedEnd cases[] = {
+        {"Delaygate held, DelaygateEvery first", Delaygate, DelaygateEvery},
+        {"DelaygateEvery held, Delaygate first", DelaygateEvery, Delaygate},
+    };
+    for (const MixedEnd& mixed : cases) {
+        SCOPED_TRACE(mixed.name);
+        fakeclock::Set(At(12, 0, 0));
+        ASSERT_EQ(mixed.first(5, 100), -1);
+        fakeclock::Set(At(12, 0, 1)); // due
+        int32_t held = 99;
+        std::thread holder = PollHeld(1, 5, 100, &held, mixed.held);
+        const int32_t first = mixed.first(5, 100);
+        Release();
+        holder.join();
+        EXPECT_EQ(first, 0) << "the poll that moved the slot on reports the end";
+        EXPECT_EQ(held, -1) << "the held poll judges the slot again and finds a delay running";
+        // DelaygateEvery re-armed it on its phase; or Delaygate left it idle
+        // and the held DelaygateEvery armed it from its reading: either
+        // way a period from 12:00:01, and one end there.
+        EXPECT_EQ(DelaygateRemaining(5), 100);
+        EXPECT_EQ(Delaygate(5, 0), 0);
+    }
 }
 
 } // namespace
