@@ -26,6 +26,17 @@ namespace delaygate {
 
 #if defined(DELAYGATE_SLOT_WORD_MASKS_INTERRUPTS)
 
+// A board test may name a C function to be called inside each masked
+// compare-and-swap, after the word is read and before it is written: it
+// pends an interrupt there and checks that the interrupt waits for the
+// store. The library names none.
+#if defined(DELAYGATE_SLOT_WORD_SEAM)
+extern "C" void DELAYGATE_SLOT_WORD_SEAM(void);
+#define DELAYGATE_BETWEEN_LOAD_AND_STORE() DELAYGATE_SLOT_WORD_SEAM()
+#else
+#define DELAYGATE_BETWEEN_LOAD_AND_STORE()
+#endif
+
 // Interrupts masked for the life of the object, then put back as they were.
 class InterruptMask {
 public:
@@ -64,6 +75,7 @@ public:
             *expected = word_;
             return false;
         }
+        DELAYGATE_BETWEEN_LOAD_AND_STORE();
         word_ = desired;
         return true;
     }

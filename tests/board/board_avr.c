@@ -48,3 +48,27 @@ void BoardSetInterruptsMasked(int masked) {
         sei();
     }
 }
+
+/* Timer 1, unprescaled, in normal mode: its compare match A interrupts
+ * `cycles` cycles after the start. The handler stops the timer, so each
+ * call gives one interrupt. */
+void BoardInterruptAfter(unsigned cycles) {
+    TCCR1B = 0;
+    TCCR1A = 0;
+    TCNT1 = 0;
+    OCR1A = (uint16_t)cycles;
+    TIFR1 = _BV(OCF1A);
+    TIMSK1 = _BV(OCIE1A);
+    TCCR1B = _BV(CS10);
+}
+
+void BoardPendInterrupt(void) {
+    BoardInterruptAfter(1);
+    __asm__ __volatile__("nop\n\tnop\n\tnop\n\tnop\n\tnop\n\tnop" : : : "memory");
+}
+
+ISR(TIMER1_COMPA_vect) {
+    TCCR1B = 0;
+    TIMSK1 = 0;
+    BoardOnInterrupt();
+}

@@ -1,5 +1,6 @@
 /* The board layer for Cortex-M cores under QEMU: output and exit through
- * semihosting (newlib's rdimon), interrupts masked through PRIMASK. */
+ * semihosting (newlib's rdimon), interrupts masked through PRIMASK, and
+ * PendSV as the interrupt a test pends. */
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -22,3 +23,14 @@ void BoardSetInterruptsMasked(int masked) {
         __asm__ __volatile__("cpsie i" : : : "memory");
     }
 }
+
+#define ICSR (*(volatile uint32_t*)0xE000ED04UL)
+#define ICSR_PENDSVSET (1UL << 28)
+
+void BoardPendInterrupt(void) {
+    ICSR = ICSR_PENDSVSET;
+    /* Taken here unless masked. */
+    __asm__ __volatile__("dsb\n\tisb\n\tnop\n\tnop" : : : "memory");
+}
+
+void PendSVHandler(void) { BoardOnInterrupt(); }

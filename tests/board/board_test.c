@@ -167,6 +167,94 @@ static void InterruptMaskKept(void) {
     BoardSetInterruptsMasked(0);
 }
 
+/* What the board's interrupt does: one poll of a slot, counted. */
+static volatile int32_t interruptPos;
+static volatile int32_t interruptHsec;
+static volatile int32_t interruptResult;
+static volatile int interruptRuns;
+
+void BoardOnInterrupt(void) {
+    interruptResult = Delaygate(interruptPos, interruptHsec);
+    ++interruptRuns;
+}
+
+#if defined(BOARD_INTERRUPTS_A_POLL)
+
+static volatile int seamArmed;
+
+/* The library's seam inside the slot word's masked compare-and-swap: the
+ * word has been read and compared, the store is next. Armed, it pends the
+ * interrupt there once. */
+void BoardSlotWordSeam(void) {
+    if (seamArmed) {
+        seamArmed = 0;
+        BoardPendInterrupt();
+    }
+}
+
+/* The main loop reports an end, and an interrupt that polls the same slot
+ * is pended between its compare and its store. Under the mask the
+ * interrupt waits, and its poll comes after: it finds the slot moved on
+ * (idle, or re-armed on its phase) and answers -1. Were the interrupt to
+ * land in between, it would report the same end again. */
+static void InterruptInsideAPoll(void) {
+    const uint32_t t = At(16, 0, 0, 0);
+    int periodic;
+    for (periodic = 0; periodic <= 1; ++periodic) {
+        int32_t (*poll)(int32_t, int32_t) = periodic ? DelaygateEvery : Delaygate;
+        now = t;
+        CHECK_EQ(poll(20, 100), -1);
+        now = t + 100; /* due */
+        interruptPos = 20;
+        interruptHsec = 100;
+        interruptResult = 99;
+        interruptRuns = 0;
+        seamArmed = 1;
+        CHECK_EQ(poll(20, 100), 0);
+        CHECK_EQ(seamArmed, 0); /* the seam was reached */
+        CHECK_EQ(interruptRuns, 1);
+        CHECK_EQ(interruptResult, -1);
+        CHECK_EQ(DelaygateRemaining(20), 100);
+        CHECK_EQ(Delaygate(20, 0), 0);
+    }
+}
+
+#endif
+
+#if defined(__AVR__)
+
+/* AVR reads a 4-byte word one byte at a time. An interrupt that arms slot
+ * 21 (deadline 0x123456: every byte of the word changes) is timed to every
+ * cycle of a DelaygateRemaining call in turn. Under the mask each answer
+ * is the slot before the interrupt (idle: 0) or after it (hsec left);
+ * never a mix of the two words' bytes. */
+static void InterruptDuringALoad(void) {
+    const int32_t hsec = 5000;
+    unsigned cycles;
+    now = 0x123456UL - (uint32_t)hsec;
+    interruptPos = 21;
+    interruptHsec = hsec;
+    for (cycles = 1; cycles < 400; ++cycles) {
+        int32_t left;
+        unsigned wait;
+        Delaygate(21, 0);
+        interruptRuns = 0;
+        BoardInterruptAfter(cycles);
+        left = DelaygateRemaining(21);
+        for (wait = 0; interruptRuns == 0 && wait < 1000; ++wait) {
+        }
+        if (interruptRuns != 1 || (left != 0 && left != hsec)) {
+            CHECK_EQ(interruptRuns, 1);
+            printf("  interrupt after %u cycles:\n", cycles);
+            CHECK_EQ(left, hsec);
+            break;
+        }
+    }
+    Delaygate(21, 0);
+}
+
+#endif
+
 int main(void) {
     BoardStart();
     Group("arming and running out", ArmAndRunOut);
@@ -178,6 +266,12 @@ int main(void) {
     Group("DelaygateNextDue", NextDue);
     Group("DelaygateEvery", Periodic);
     Group("interrupt mask kept", InterruptMaskKept);
+#if defined(BOARD_INTERRUPTS_A_POLL)
+    Group("interrupt inside a poll", InterruptInsideAPoll);
+#endif
+#if defined(__AVR__)
+    Group("interrupt during a load", InterruptDuringALoad);
+#endif
     printf("board test: %d passed, %d failed\n", passed, failed);
     BoardFinish(failed == 0 ? 0 : 1);
     return failed == 0 ? 0 : 1;

@@ -7,6 +7,7 @@
 
 extern uint32_t __StackTop;
 extern void _start(void);
+extern void PendSVHandler(void);
 
 void ResetHandler(void) { _start(); }
 
@@ -17,5 +18,5 @@ static void FaultHandler(void) {
 __attribute__((section(".vectors"), used)) static void (*const vectors[16])(void) = {
     (void (*)(void))&__StackTop, ResetHandler, FaultHandler, FaultHandler,
     FaultHandler, FaultHandler, FaultHandler, 0, 0, 0, 0, FaultHandler, FaultHandler, 0,
-    FaultHandler, FaultHandler,
+    PendSVHandler, FaultHandler,
 };

@@ -12,6 +12,7 @@ extern uint32_t __data_end__;
 extern uint32_t __bss_start__;
 extern uint32_t __bss_end__;
 extern int main(void);
+extern void PendSVHandler(void);
 extern void initialise_monitor_handles(void);
 
 void ResetHandler(void) {
@@ -31,5 +32,5 @@ static void FaultHandler(void) { exit(99); }
 
 __attribute__((section(".vectors"), used)) static void (*const vectors[16])(void) = {
     (void (*)(void))&__StackTop, ResetHandler, FaultHandler, FaultHandler,
-    0, 0, 0, 0, 0, 0, 0, FaultHandler, 0, 0, FaultHandler, FaultHandler,
+    0, 0, 0, 0, 0, 0, 0, FaultHandler, 0, 0, PendSVHandler, FaultHandler,
 };
