@@ -207,10 +207,21 @@ def run_piped(exe, data, env=None, timeout=WAIT_SECONDS, args=()):
         done.stderr.decode("utf-8", "replace")
 
 
+SKIPPED = 77  # the exit status that ctest counts as a skipped test
+
+
 def main_with_exe(module_globals):
-    """unittest main taking the console's path as the first argument."""
+    """unittest main taking the console's path as the first argument.
+
+    Exits with SKIPPED when every test that ran was skipped, so that ctest
+    shows the entry as skipped rather than passed.
+    """
     import unittest
     if len(sys.argv) < 2:
         sys.exit("usage: %s PATH-TO-delaygate [unittest options]" % sys.argv[0])
     module_globals["EXE"] = sys.argv.pop(1)
-    unittest.main(module=module_globals["__name__"], verbosity=2)
+    result = unittest.main(module=module_globals["__name__"], verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun > 0 and len(result.skipped) == result.testsRun:
+        sys.exit(SKIPPED)

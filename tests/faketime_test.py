@@ -1,6 +1,6 @@
 """The built console on its real clock, with the time of day set by libfaketime.
 
-Usage: faketime_test.py PATH-TO-delaygate
+Usage: faketime_test.py PATH-TO-delaygate [TestClass ...]
 DELAYGATE_TIME_BASE names the build's time base (local or steady), and
 DELAYGATE_PERIODIC_PROBE the probe program that polls a periodic slot.
 Exits with status 77 (skipped) where libfaketime is not installed.
@@ -15,10 +15,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from console_driver import PROMPT, Console, ConsoleAssertions, main_with_exe  # noqa: E402
+from console_driver import (PROMPT, SKIPPED, Console, ConsoleAssertions,  # noqa: E402
+                            main_with_exe)
 
 EXE = None
-SKIPPED = 77
 TIME_BASE = os.environ.get("DELAYGATE_TIME_BASE", "local")
 STEADY = TIME_BASE == "steady"
 LOCAL_ONLY = "the steady time base does not follow the wall clock"
@@ -135,6 +135,34 @@ class SteppedClock(FakeTimeCase):
             ("%d.50" % (change + 3600), 1, 100, 0),
         ])
 
+    def test_autumn_change_holds_what_has_at_most_eleven_hours_left_and_ends_longer_ones(self):
+        # The same change with long delays. The half-day rule cannot tell
+        # the step back of an hour from a midnight: a delay with more than
+        # 12 h - 1 h left when the clock goes back is taken to be over.
+        change = epoch("2027-10-31 01:00:00")
+        console = self.start_at("Europe/Berlin", "%d.50" % (change - 1), fmt="%s")
+        self.expect_polls(console, [
+            ("%d.50" % (change - 1), 1, 3960000, -1),   # 11 h, due 13:59:59.50
+            ("%d.50" % (change - 1), 2, 4140000, -1),   # 11.5 h
+            ("%d.50" % change, 1, 3960000, -1),          # 02:00:00.50 CET: held
+            ("%d.50" % change, 2, 4140000, 0),           # ends 12.5 h early
+            ("%d.49" % (change + 11 * 3600 + 3599), 1, 3960000, -1),  # 13:59:59.49 CET
+            ("%d.50" % (change + 11 * 3600 + 3599), 1, 3960000, 0),
+        ])
+
+    def test_spring_change_shortens_an_eleven_and_a_half_hour_delay_by_the_hour(self):
+        # Armed at 01:59:59.50 CET, due at wall time 13:29:59.50 CEST:
+        # 10.5 h later by a steady clock.
+        change = epoch("2027-03-28 01:00:00")
+        console = self.start_at("Europe/Berlin", "%d.50" % (change - 1), fmt="%s")
+        due = change + 10 * 3600 + 1799
+        self.expect_polls(console, [
+            ("%d.50" % (change - 1), 1, 4140000, -1),
+            ("%d.00" % change, 1, 4140000, -1),  # 03:00:00 CEST
+            ("%d.49" % due, 1, 4140000, -1),
+            ("%d.50" % due, 1, 4140000, 0),
+        ])
+
 
 @unittest.skipIf(STEADY, LOCAL_ONLY)
 class RunningClock(FakeTimeCase):
@@ -165,7 +193,7 @@ class WallClockChanges(FakeTimeCase):
     spanning the change stretches with it; the steady base does not.
     """
 
-    def test_wall_clock_set_back_an_hour_during_a_one_second_delay(self):
+    def test_wall_clock_set_back_an_hour_during_a_short_and_a_long_delay(self):
         handle, offset_file = tempfile.mkstemp(prefix="delaygate-offset-")
         os.close(handle)
         self.addCleanup(os.unlink, offset_file)
@@ -176,8 +204,13 @@ class WallClockChanges(FakeTimeCase):
             DONT_FAKE_MONOTONIC="1"))
         self.assertPoll(console, 1, 100, -1, "arming")
         armed = time.monotonic()
+        self.assertPoll(console, 2, 4140000, -1, "arming 11.5 h")
         with open(offset_file, "w") as f:
             f.write("-3600\n")  # the clock set back an hour
+        # On the local base, more than 12 h - 1 h left is taken to be over;
+        # the steady base does not see the step.
+        self.assertPoll(console, 2, 4140000, -1 if STEADY else 0,
+                        "11.5 h delay after the wall clock went back an hour")
         # The delay is over by a steady clock 1 s after the arming poll's
         # reading, which came before `armed`: 1.3 s leaves a margin.
         time.sleep(max(0.0, armed + 1.3 - time.monotonic()))
