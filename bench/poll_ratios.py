@@ -35,7 +35,6 @@ def main():
     env.pop("TZ", None)
     report = built.run_benchmark(bench, args.repetitions, env=env)
     clock = report["context"].get("clock", "CLOCK_REALTIME")
-    steady = clock == "CLOCK_MONOTONIC"
     medians = {}
     for result in report["benchmarks"]:
         # One repetition has no aggregates: its single time is the median.
@@ -47,18 +46,15 @@ def main():
         if "%s" in label:
             label = label % clock
         print("%-44s %10.2f %8.2f" % (label, medians[name], medians[name] / reference))
-    # The steady base's target is against the floors; the local base's
-    # against a raw read.
-    floor_target = " (target <= 1.15)" if steady else ""
-    print("poll of a running slot / raw clock read: %.2f%s"
-          % (medians["BM_PollRunning"] / reference, "" if steady else " (target <= 1.1)"))
-    print("poll of a running slot / its floor: %.2f%s"
-          % (medians["BM_PollRunning"] / medians["BM_RunningFloor"], floor_target))
-    print("poll that arms / raw clock read: %.2f%s"
-          % (medians["BM_PollArming"] / reference, "" if steady else " (target <= 2.2)"))
-    print("poll that arms / its floor: %.2f%s"
-          % (medians["BM_PollArming"] / medians["BM_ArmingFloor"], floor_target))
-
+    # Each poll is judged against its floor, the least that its work can
+    # cost on this machine; the raw-read ratios are for reference.
+    print("poll of a running slot / raw clock read: %.2f"
+          % (medians["BM_PollRunning"] / reference))
+    print("poll of a running slot / its floor: %.2f (target <= 1.15)"
+          % (medians["BM_PollRunning"] / medians["BM_RunningFloor"]))
+    print("poll that arms / raw clock read: %.2f" % (medians["BM_PollArming"] / reference))
+    print("poll that arms / its floor: %.2f (target <= 1.15)"
+          % (medians["BM_PollArming"] / medians["BM_ArmingFloor"]))
 
 if __name__ == "__main__":
     main()
