@@ -27,14 +27,19 @@ uint32_t DayHundredthsOf(const timespec& now) {
 // wall clock, which runs in another base, and never less than a reading
 // that armed a slot the failing poll can see (that reading was kept before
 // the slot was stored), so a failure holds every delay and ends none
-// early. 0 before the first good reading.
+// early. kNone until the first good reading; a failure before it reads 0.
 //
 // Kept only when a reading moves ahead, so polls within one hundredth only
 // load it: at most a hundred stores a second, however many polls.
-std::atomic<uint32_t> latest{0};
+constexpr uint32_t kNone = 0xFFFFFFFFU; // no reading of a day is this
+std::atomic<uint32_t> latest{kNone};
 
-// `reading` lies less than half a day after `kept`, on the day's circle.
+// `reading` is to be kept over `kept`: it lies less than half a day after
+// it on the day's circle, or nothing is kept yet.
 bool Ahead(uint32_t reading, uint32_t kept) {
+    if (kept == kNone) {
+        return true;
+    }
     const uint32_t step =
         reading >= kept ? reading - kept : reading + kHundredthsPerDay - kept;
     return step != 0 && step < kHundredthsPerHalfDay;
@@ -49,7 +54,8 @@ void Keep(uint32_t reading) {
 }
 
 [[gnu::noinline, gnu::cold]] uint32_t LatestGood() {
-    return latest.load(std::memory_order_acquire);
+    const uint32_t kept = latest.load(std::memory_order_acquire);
+    return kept == kNone ? 0 : kept;
 }
 
 } // namespace
