@@ -206,6 +206,44 @@ TEST_F(DelaySlots, DelayOverHalfADayArmedJustBeforeMidnightRunsWhenTheClockTurns
     }
 }
 
+TEST_F(DelaySlots, WallClockStepsMoveRunningDelaysByTheHalfDayRule) {
+    // The clock steps between two polls. A step forward shortens a delay by
+    // the step. A step back of s lengthens one by s only while it has at
+    // most 12 h - s left, and only if the step does not go back across
+    // the midnight after which the delay was armed: otherwise the reading
+    // looks like the next day's (or the deadline like the previous day's)
+    // and the delay is taken to be over.
+    struct Case {
+        const char* what;
+        uint32_t armedAt;
+        int32_t hsec;
+        uint32_t stepFrom;
+        uint32_t stepTo;
+        int32_t left; // DelaygateRemaining after the step; 0: taken to be over
+    };
+    const Case cases[] = {
+        {"back 1 h, 11 h left", At(3, 0, 0), 3960000, At(3, 0, 0), At(2, 0, 0), 4320000},
+        {"back 1 h, 11 h + 1 left", At(3, 0, 0), 3960001, At(3, 0, 0), At(2, 0, 0), 0},
+        {"back 1 h, 11.5 h left", At(2, 59, 59, 50), 4140000, At(2, 59, 59, 50), At(2, 0, 0, 50), 0},
+        {"forward 1 h, 11.5 h left", At(1, 59, 59, 50), 4140000, At(1, 59, 59, 50),
+         At(3, 0, 0), 3780000 - 50},
+        {"forward past the deadline", At(10, 0, 0), 6000, At(10, 0, 30), At(11, 0, 0), 0},
+        {"back 30 min across the midnight after arming", At(0, 10, 0), 360000, At(0, 20, 0),
+         At(23, 50, 0), 0},
+        {"back 30 min to the day of arming", At(23, 50, 0), 360000, At(0, 10, 0),
+         At(23, 40, 0), 420000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Delaygate(3, 0);
+        ASSERT_EQ(PollAt(c.armedAt, 3, c.hsec), kRunning);
+        ASSERT_EQ(PollAt(c.stepFrom, 3, c.hsec), kRunning);
+        fakeclock::Set(c.stepTo);
+        EXPECT_EQ(DelaygateRemaining(3), c.left);
+        EXPECT_EQ(Delaygate(3, c.hsec), c.left > 0 ? kRunning : kIdle);
+    }
+}
+
 TEST_F(DelaySlots, ArmingPollSeesTheDeadlinePassedBetweenItsReadings) {
     fakeclock::Set(At(11, 0, 0, 0));
     fakeclock::MoveAfterNextRead(At(11, 0, 0, 1));

@@ -27,6 +27,15 @@
  * the local time of day, and a poll there converts no local time: it takes
  * no lock and allocates nothing on any platform, and is async-signal-safe.
  * ReadClock, ClockHundredths and DayHundredths are local time in both.
+ *
+ * Clock changes: on the local base only the time of day is kept, so a step
+ * of the wall clock (daylight saving, a clock set by hand or by NTP) moves
+ * the delays and periods that are running. A step forward of s shortens
+ * each by s. A step back of s lengthens by s only those with at most
+ * 12 h - s left, and only if it does not go back across the midnight after
+ * which they were armed; the half-day rule takes it for a midnight, and
+ * any other running delay or period is over at its next poll. The steady
+ * base is not moved by these steps.
  */
 #ifndef DELAYGATE_DELAY_SLOTS_H
 #define DELAYGATE_DELAY_SLOTS_H
