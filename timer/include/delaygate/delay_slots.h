@@ -47,8 +47,8 @@
 /* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
 #define DELAYGATE_VERSION_MAJOR 1
 #define DELAYGATE_VERSION_MINOR 2
-#define DELAYGATE_VERSION_PATCH 0
-#define DELAYGATE_VERSION_STRING "1.2.0"
+#define DELAYGATE_VERSION_PATCH 1
+#define DELAYGATE_VERSION_STRING "1.2.1"
 /* NOLINTEND(cppcoreguidelines-macro-usage) */
 
 /* DELAYGATE_API marks the public operations; everything else in the library
