@@ -12,7 +12,7 @@ import os
 import built
 
 REFERENCE = "BM_RawClockGettime"
-# The rows of the README's performance table, in its order and words.
+# The rows of the performance table in docs/performance.md, in its order and words.
 LABELS = [
     ("BM_RawClockGettime", "raw clock_gettime(%s)"),
     ("BM_ReadClockHundredths", "ClockHundredths(ReadClock())"),
