@@ -24,10 +24,10 @@ static_assert(kWrapShift == 4294967296ULL % kMsPerDay, "2^32 modulo a day's mill
 
 // Bit 0: the top bit of the latest millis() seen. Bits 1..: the ms the
 // wraps add to the time of day, below one day. Starts at 0: no wrap yet.
-delaygate::SlotWord wraps;
+uint32_t wraps; // read and written only through the slot word's operations
 
 uint32_t DayHundredthsNow() {
-    uint32_t seen = wraps.Load();
+    uint32_t seen = delaygate::LoadWord(&wraps);
     for (;;) {
         // Read after the word: never older than the reading that stored it,
         // so a stale reading cannot count a wrap twice.
@@ -38,7 +38,7 @@ uint32_t DayHundredthsNow() {
             if (top == 0) {
                 shift = (shift + kWrapShift) % kMsPerDay; // wrapped
             }
-            if (!wraps.CompareExchange(&seen, shift << 1 | top)) {
+            if (!delaygate::CompareExchangeWord(&wraps, &seen, shift << 1 | top)) {
                 continue; // another caller counted it: judge again
             }
         }

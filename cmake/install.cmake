@@ -18,7 +18,8 @@ install(TARGETS delaygate EXPORT delaygateTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES timer/include/delaygate/delay_slots.h
+install(FILES timer/include/delaygate/delay_slots.h timer/include/delaygate/delaygate.hpp
+              ${DELAYGATE_GENERATED_INCLUDE_DIR}/delaygate/config.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/delaygate)
 if(TARGET delaygate-console)
   install(TARGETS delaygate-console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -41,5 +42,9 @@ set(DELAYGATE_PC_CFLAGS "")
 if(BUILD_SHARED_LIBS)
   set(DELAYGATE_PC_CFLAGS " -DDELAYGATE_SHARED")
 endif()
+# The description names what this build is: its slot count and time base.
+set(DELAYGATE_PC_DESCRIPTION "Non-blocking polled delay timer in hundredths of a second: \
+${DELAYGATE_SLOT_COUNT} numbered slots and timers of the caller's own, \
+${DELAYGATE_TIME_BASE_CONFIG_NAME} time base")
 configure_file(cmake/delaygate.pc.in ${CMAKE_CURRENT_BINARY_DIR}/delaygate.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/delaygate.pc DESTINATION ${pc_dir})

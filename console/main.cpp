@@ -12,25 +12,46 @@ namespace {
 
 constexpr char kPrompt[] = "Delaygate(pos, hsec)>";
 
+#define DELAYGATE_TEXT(x) #x // NOLINT(cppcoreguidelines-macro-usage): a number as text
+#define DELAYGATE_NUMBER_TEXT(x) DELAYGATE_TEXT(x) // NOLINT(cppcoreguidelines-macro-usage)
+
 constexpr char kUsage[] =
     "Usage: delaygate [-h | --help | --version]\n"
-    "Tries the delaygate polled delay timer by hand. At each prompt type a\n"
-    "slot number (0..99) and a delay in hundredths of a second, for example\n"
-    "7 250; the console polls Delaygate(pos, hsec) once and prints the\n"
-    "result: -1 while the slot's delay runs, 0 otherwise. A delay of 0\n"
-    "cancels the slot. End the input to quit ("
+    "Tries the delaygate polled delay timer by hand: " DELAYGATE_NUMBER_TEXT(
+        DELAYGATE_SLOT_COUNT) " slots, numbered from 0,\n"
+    "timed by the " DELAYGATE_TIME_BASE_NAME " time base. At each prompt type a slot number and a\n"
+    "delay in hundredths of a second (1.." DELAYGATE_NUMBER_TEXT(DELAYGATE_MAX_DELAY) "), for "
+    "example 7 250; the console\n"
+    "polls Delaygate(pos, hsec) once and prints the result: -1 while the\n"
+    "slot's delay runs, 0 otherwise. A delay of 0 cancels the slot. End the\n"
+    "input to quit ("
 #ifdef _WIN32
     "Ctrl+Z then Enter"
 #else
     "Ctrl+D"
 #endif
     "); Ctrl+C works too.\n";
-#ifndef DELAYGATE_TIME_BASE_NAME
-#define DELAYGATE_TIME_BASE_NAME "local" // NOLINT(cppcoreguidelines-macro-usage): set by the build
-#endif
 constexpr char kVersion[] =
     "delaygate " DELAYGATE_VERSION_STRING " (time base: " DELAYGATE_TIME_BASE_NAME ")\n";
 constexpr int kUsageError = 2;
+
+// Writes value in decimal at out (room for 11 characters); returns the
+// characters written. Negating in unsigned arithmetic copes with INT32_MIN.
+size_t PutInt(char* out, int32_t value) {
+    char digits[12];
+    char* start = digits + sizeof digits;
+    uint32_t magnitude = value < 0 ? 0U - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        *--start = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        *--start = '-';
+    }
+    const auto len = static_cast<size_t>(digits + sizeof digits - start);
+    std::memcpy(out, start, len);
+    return len;
+}
 
 // Output waits here until the console is about to wait for input (or the
 // buffer fills), so a piped run costs one write per input chunk while the
@@ -54,17 +75,7 @@ public:
     }
     void AppendInt(int32_t value) {
         char digits[12];
-        char* start = digits + sizeof digits;
-        // Negating in unsigned arithmetic copes with INT32_MIN.
-        uint32_t magnitude = value < 0 ? 0U - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-        do {
-            *--start = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (value < 0) {
-            *--start = '-';
-        }
-        Append(start, static_cast<size_t>(digits + sizeof digits - start));
+        Append(digits, PutInt(digits, value));
     }
     void Flush() {
         if (used_ > 0 && !WriteAll(Stream::kOutput, buffer_, used_)) {
@@ -104,8 +115,41 @@ void ReportError(Console& console, const char* message, size_t len) {
     WriteAll(Stream::kError, message, len);
 }
 
+// The console being run, for the misuse handler, which has no context of
+// its own.
+Console* running = nullptr;
+
+template <size_t N>
+size_t Put(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return N - 1;
+}
+
+// One line on standard error for a poll the timer cannot serve as asked;
+// the poll still answers, and its echo line follows as always.
+void ReportMisuse(int32_t what, int32_t pos, int32_t hsec) {
+    char message[160];
+    size_t len = Put(message, "delaygate: ");
+    if (what == DELAYGATE_MISUSE_SLOT) {
+        len += Put(message + len, "slot ");
+        len += PutInt(message + len, pos);
+        len += Put(message + len, " is outside 0..");
+        len += PutInt(message + len, DELAYGATE_SLOT_COUNT - 1);
+    } else {
+        len += Put(message + len, "a delay of ");
+        len += PutInt(message + len, hsec);
+        len += Put(message + len, " hundredths cannot run; delays are 1..");
+        len += PutInt(message + len, DELAYGATE_MAX_DELAY);
+        len += Put(message + len, " (0 cancels)");
+    }
+    len += Put(message + len, "; the poll answers 0\n");
+    ReportError(*running, message, len);
+}
+
 int Run() {
     static Console console;
+    running = &console;
+    DelaygateOnMisuse(ReportMisuse);
     static char input[1 << 16];
     PairReader reader(input, sizeof input, FillFromStdin, &console);
     int32_t pos = 0;

@@ -1,9 +1,13 @@
-// The slot table against a fake clock: arming, running out, re-arming,
+// Numbered slots and timers of the caller's own, the same tests over both
+// forms, against a fake clock: arming, running out, re-arming,
 // cancelling, slot numbers, the midnight rule and unusable delays.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "delaygate/delay_slots.h"
 #include "fake_clock.h"
@@ -17,25 +21,66 @@ constexpr int32_t kIdle = 0;
 constexpr uint32_t kDay = 8640000;
 constexpr uint32_t kHalfDay = 4320000;
 
-class DelaySlots : public ::testing::Test {
+// The two forms of a timer, which share one implementation: a numbered
+// slot, or a timer of the caller's. For the second, a test's slot number
+// picks one of an array of timers the test owns.
+enum class Form { kNumbered, kOwned };
+
+DelaygateTimer owned[100];
+
+class DelaySlots : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override {
-        // The table is process-wide: start every test from idle slots.
+        // The table is process-wide: start every test from idle timers.
         for (int32_t pos = 0; pos < 100; ++pos) {
             Delaygate(pos, 0);
+            DelaygateTimerCancel(&owned[pos]);
         }
         fakeclock::Set(At(12, 0, 0));
         fakeclock::TakeReadCount();
     }
 
+    [[nodiscard]] bool Numbered() const { return GetParam() == Form::kNumbered; }
+    int32_t Poll(int32_t pos, int32_t hsec) const {
+        return Numbered() ? Delaygate(pos, hsec) : DelaygateTimerPoll(&owned[pos], hsec);
+    }
+    int32_t Every(int32_t pos, int32_t hsec) const {
+        return Numbered() ? DelaygateEvery(pos, hsec) : DelaygateTimerEvery(&owned[pos], hsec);
+    }
+    [[nodiscard]] int32_t Remaining(int32_t pos) const {
+        return Numbered() ? DelaygateRemaining(pos) : DelaygateTimerRemaining(&owned[pos]);
+    }
+    // The same timer, for the operations that take a timer.
+    [[nodiscard]] DelaygateTimer* TimerOf(int32_t pos) const {
+        return Numbered() ? DelaygateSlot(pos) : &owned[pos];
+    }
+    // The slot number a misuse report gives for it.
+    [[nodiscard]] int32_t ReportedPos(int32_t pos) const { return Numbered() ? pos : -1; }
+
     // Polls at time t.
-    static int32_t PollAt(uint32_t t, int32_t pos, int32_t hsec) {
+    int32_t PollAt(uint32_t t, int32_t pos, int32_t hsec) const {
         fakeclock::Set(t % kDay);
-        return Delaygate(pos, hsec);
+        return Poll(pos, hsec);
+    }
+    int32_t EveryAt(uint32_t t, int32_t pos, int32_t hsec) const {
+        fakeclock::Set(t % kDay);
+        return Every(pos, hsec);
     }
 };
 
-TEST_F(DelaySlots, RunsUntilTheDeadlineThenReportsOnceAndRearms) {
+// Remaining time and the next deadline, against the fake clock.
+class DelayQueries : public DelaySlots {};
+// Periodic timers: DelaygateEvery re-arms on the same phase.
+class PeriodicSlots : public DelaySlots {};
+// What only the numbered table has: slot numbers, and DelaygateNextDue
+// over all its slots.
+class NumberedSlots : public DelaySlots {};
+
+std::string FormName(const testing::TestParamInfo<Form>& info) {
+    return info.param == Form::kNumbered ? "Numbered" : "Owned";
+}
+
+TEST_P(DelaySlots, RunsUntilTheDeadlineThenReportsOnceAndRearms) {
     const uint32_t armed = At(10, 0, 0, 0);
     EXPECT_EQ(PollAt(armed, 5, 100), kRunning);
     EXPECT_EQ(PollAt(armed + 1, 5, 100), kRunning);
@@ -47,7 +92,7 @@ TEST_F(DelaySlots, RunsUntilTheDeadlineThenReportsOnceAndRearms) {
     EXPECT_EQ(PollAt(armed + 250, 5, 100), kIdle);
 }
 
-TEST_F(DelaySlots, PollingEveryFewHundredthsSeesOneZeroPerPeriod) {
+TEST_P(DelaySlots, PollingEveryFewHundredthsSeesOneZeroPerPeriod) {
     // A polling loop on slot 5 every 3 hundredths for 10 s, crossing
     // midnight: each period starts on the poll after the 0 and lasts 1 s.
     uint32_t t = At(23, 59, 55, 0);
@@ -66,7 +111,7 @@ TEST_F(DelaySlots, PollingEveryFewHundredthsSeesOneZeroPerPeriod) {
     EXPECT_EQ(zeros, 9);
 }
 
-TEST_F(DelaySlots, LaterDelaysDoNotMoveTheDeadline) {
+TEST_P(DelaySlots, LaterDelaysDoNotMoveTheDeadline) {
     const uint32_t armed = At(8, 30, 0);
     EXPECT_EQ(PollAt(armed, 1, 100), kRunning);
     EXPECT_EQ(PollAt(armed + 50, 1, 10), kRunning);      // shorter: ignored
@@ -75,7 +120,7 @@ TEST_F(DelaySlots, LaterDelaysDoNotMoveTheDeadline) {
     EXPECT_EQ(PollAt(armed + 100, 1, 100000), kIdle);
 }
 
-TEST_F(DelaySlots, ZeroDelayCancelsWithoutReadingTheClock) {
+TEST_P(DelaySlots, ZeroDelayCancelsWithoutReadingTheClock) {
     EXPECT_EQ(PollAt(At(1, 0, 0), 7, 500), kRunning);
     fakeclock::TakeReadCount();
     EXPECT_EQ(PollAt(At(1, 0, 1), 7, 0), kIdle);  // running slot
@@ -87,17 +132,14 @@ TEST_F(DelaySlots, ZeroDelayCancelsWithoutReadingTheClock) {
     EXPECT_EQ(PollAt(At(1, 0, 8), 7, 500), kIdle);
 }
 
-TEST_F(DelaySlots, ReadsTheClockTwiceToArmAndOnceToPoll) {
-    Delaygate(3, 100);
+TEST_P(DelaySlots, ReadsTheClockTwiceToArmAndOnceToPoll) {
+    Poll(3, 100);
     EXPECT_EQ(fakeclock::TakeReadCount(), 2);
-    Delaygate(3, 100);
+    Poll(3, 100);
     EXPECT_EQ(fakeclock::TakeReadCount(), 1);
-    Delaygate(100, 100);
-    Delaygate(-1, 100);
-    EXPECT_EQ(fakeclock::TakeReadCount(), 0);
 }
 
-TEST_F(DelaySlots, SlotNumbersOutsideTheTableAnswerZeroAndTouchNothing) {
+TEST_P(NumberedSlots, SlotNumbersOutsideTheTableAnswerZeroAndTouchNothing) {
     const uint32_t armed = At(15, 0, 0);
     EXPECT_EQ(PollAt(armed, 0, 100), kRunning);
     EXPECT_EQ(PollAt(armed, 99, 100), kRunning);
@@ -116,7 +158,7 @@ TEST_F(DelaySlots, SlotNumbersOutsideTheTableAnswerZeroAndTouchNothing) {
     EXPECT_EQ(PollAt(armed + 100, 99, 100), kIdle);
 }
 
-TEST_F(DelaySlots, SlotsAreIndependent) {
+TEST_P(DelaySlots, SlotsAreIndependent) {
     const uint32_t t = At(6, 0, 0);
     EXPECT_EQ(PollAt(t, 10, 100), kRunning);
     EXPECT_EQ(PollAt(t, 11, 200), kRunning);
@@ -131,7 +173,7 @@ TEST_F(DelaySlots, SlotsAreIndependent) {
     EXPECT_EQ(PollAt(t + 300, 12, 300), kIdle);
 }
 
-TEST_F(DelaySlots, DelayAcrossMidnightEndsOnTime) {
+TEST_P(DelaySlots, DelayAcrossMidnightEndsOnTime) {
     EXPECT_EQ(PollAt(At(23, 59, 59, 50), 2, 100), kRunning);
     EXPECT_EQ(PollAt(At(23, 59, 59, 99), 2, 100), kRunning);
     EXPECT_EQ(PollAt(At(0, 0, 0, 5), 2, 100), kRunning); // reading moved a day on
@@ -139,7 +181,7 @@ TEST_F(DelaySlots, DelayAcrossMidnightEndsOnTime) {
     EXPECT_EQ(PollAt(At(0, 0, 0, 50), 2, 100), kIdle);
 }
 
-TEST_F(DelaySlots, SlotPolledNextMorningStillWaitsForItsDeadline) {
+TEST_P(DelaySlots, SlotPolledNextMorningStillWaitsForItsDeadline) {
     // Armed 20:00:00.00 for 1 s; the next poll comes 13 hours later. The
     // deadline then lies 11 h ahead (less than half a day), so the reading
     // stays in its own day and the slot is still running.
@@ -149,7 +191,7 @@ TEST_F(DelaySlots, SlotPolledNextMorningStillWaitsForItsDeadline) {
     EXPECT_EQ(PollAt(At(20, 0, 1), 4, 100), kIdle);
 }
 
-TEST_F(DelaySlots, HalfDayIsTheLongestDelayTimed) {
+TEST_P(DelaySlots, HalfDayIsTheLongestDelayTimed) {
     struct Case {
         uint32_t armedAt;
         int32_t hsec;
@@ -166,10 +208,10 @@ TEST_F(DelaySlots, HalfDayIsTheLongestDelayTimed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "armed at " << c.armedAt << " for " << c.hsec);
-        Delaygate(8, 0);
+        Poll(8, 0);
         EXPECT_EQ(PollAt(c.armedAt, 8, c.hsec), c.onArming);
         EXPECT_EQ(PollAt(c.armedAt, 9, 1), kRunning) << "other slots unaffected";
-        Delaygate(9, 0);
+        Poll(9, 0);
         if (c.onArming == kRunning) {
             const uint32_t end = c.armedAt + static_cast<uint32_t>(c.hsec);
             EXPECT_EQ(PollAt(end - 1, 8, 1), kRunning);
@@ -178,7 +220,7 @@ TEST_F(DelaySlots, HalfDayIsTheLongestDelayTimed) {
     }
 }
 
-TEST_F(DelaySlots, DelayOverHalfADayArmedJustBeforeMidnightRunsWhenTheClockTurns) {
+TEST_P(DelaySlots, DelayOverHalfADayArmedJustBeforeMidnightRunsWhenTheClockTurns) {
     // Armed at 23:59:59.99; the poll's second reading is 00:00:00.00. The
     // deadline then lies more than half a day ahead of that reading, so the
     // reading moves one day on, once, and is still short of the deadline.
@@ -186,14 +228,14 @@ TEST_F(DelaySlots, DelayOverHalfADayArmedJustBeforeMidnightRunsWhenTheClockTurns
     // 2^24 hundredths of the arming day for the longest delays.
     for (const uint32_t hsec : {kHalfDay + 1, kDay - 1, kDay}) {
         SCOPED_TRACE(testing::Message() << "delay " << hsec);
-        Delaygate(8, 0);
+        Poll(8, 0);
         fakeclock::Set(At(23, 59, 59, 99));
         fakeclock::MoveAfterNextRead(At(0, 0, 0, 0));
         fakeclock::TakeReadCount();
-        EXPECT_EQ(Delaygate(8, static_cast<int32_t>(hsec)), kRunning);
+        EXPECT_EQ(Poll(8, static_cast<int32_t>(hsec)), kRunning);
         EXPECT_EQ(fakeclock::TakeReadCount(), 2);
         const uint32_t end = (At(23, 59, 59, 99) + hsec) % kDay; // on the next day
-        EXPECT_EQ(DelaygateNextDue(), static_cast<int32_t>(end)) << "from 00:00:00.00";
+        EXPECT_EQ(Remaining(8), static_cast<int32_t>(end)) << "from 00:00:00.00";
         // Polls through the next day, each within half a day of the last.
         for (const uint32_t t : {At(0, 0, 1), At(6, 0, 0), At(11, 59, 59, 99), At(18, 0, 0),
                                  At(23, 59, 59, 98)}) {
@@ -206,7 +248,7 @@ TEST_F(DelaySlots, DelayOverHalfADayArmedJustBeforeMidnightRunsWhenTheClockTurns
     }
 }
 
-TEST_F(DelaySlots, WallClockStepsMoveRunningDelaysByTheHalfDayRule) {
+TEST_P(DelaySlots, WallClockStepsMoveRunningDelaysByTheHalfDayRule) {
     // The clock steps between two polls. A step forward shortens a delay by
     // the step. A step back of s lengthens one by s only while it has at
     // most 12 h - s left, and only if the step does not go back across
@@ -235,23 +277,23 @@ TEST_F(DelaySlots, WallClockStepsMoveRunningDelaysByTheHalfDayRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Delaygate(3, 0);
+        Poll(3, 0);
         ASSERT_EQ(PollAt(c.armedAt, 3, c.hsec), kRunning);
         ASSERT_EQ(PollAt(c.stepFrom, 3, c.hsec), kRunning);
         fakeclock::Set(c.stepTo);
-        EXPECT_EQ(DelaygateRemaining(3), c.left);
-        EXPECT_EQ(Delaygate(3, c.hsec), c.left > 0 ? kRunning : kIdle);
+        EXPECT_EQ(Remaining(3), c.left);
+        EXPECT_EQ(Poll(3, c.hsec), c.left > 0 ? kRunning : kIdle);
     }
 }
 
-TEST_F(DelaySlots, ArmingPollSeesTheDeadlinePassedBetweenItsReadings) {
+TEST_P(DelaySlots, ArmingPollSeesTheDeadlinePassedBetweenItsReadings) {
     fakeclock::Set(At(11, 0, 0, 0));
     fakeclock::MoveAfterNextRead(At(11, 0, 0, 1));
-    EXPECT_EQ(Delaygate(6, 1), kIdle);
+    EXPECT_EQ(Poll(6, 1), kIdle);
     EXPECT_EQ(PollAt(At(11, 0, 0, 2), 6, 1), kRunning) << "left idle, so this arms";
 }
 
-TEST_F(DelaySlots, UnusableDelaysOnAnIdleSlotAreOverAtOnce) {
+TEST_P(DelaySlots, UnusableDelaysOnAnIdleSlotAreOverAtOnce) {
     // A negative delay, or one longer than a day, would set a deadline that
     // no later reading reaches: the slot would run for ever. It counts as
     // over instead, leaves the slot idle and reads no clock.
@@ -273,12 +315,10 @@ TEST_F(DelaySlots, UnusableDelaysOnAnIdleSlotAreOverAtOnce) {
     }
 }
 
-// Remaining time and the next deadline, against the fake clock.
-class DelayQueries : public DelaySlots {};
 
-TEST_F(DelayQueries, RemainingCountsDownWithoutTouchingTheSlot) {
+TEST_P(DelayQueries, RemainingCountsDownWithoutTouchingTheSlot) {
     fakeclock::Set(At(9, 0, 0));
-    ASSERT_EQ(Delaygate(4, 250), -1);
+    ASSERT_EQ(Poll(4, 250), -1);
     fakeclock::TakeReadCount();
     struct Case {
         uint32_t at;
@@ -288,16 +328,16 @@ TEST_F(DelayQueries, RemainingCountsDownWithoutTouchingTheSlot) {
                           {At(9, 0, 2, 50), 0}, {At(9, 0, 9), 0}};
     for (const Case& c : cases) {
         fakeclock::Set(c.at);
-        EXPECT_EQ(DelaygateRemaining(4), c.left) << "at " << c.at;
+        EXPECT_EQ(Remaining(4), c.left) << "at " << c.at;
         EXPECT_EQ(fakeclock::TakeReadCount(), 1) << "one reading per query";
     }
     // Reached but not yet polled: the query did not report the end; the
     // next poll does, once.
-    EXPECT_EQ(Delaygate(4, 250), 0);
-    EXPECT_EQ(Delaygate(4, 250), -1) << "re-armed by the poll after the end";
+    EXPECT_EQ(Poll(4, 250), 0);
+    EXPECT_EQ(Poll(4, 250), -1) << "re-armed by the poll after the end";
 }
 
-TEST_F(DelayQueries, IdleAndOutOfRangeSlotsHaveNothingLeftAndReadNoClock) {
+TEST_P(NumberedSlots, IdleAndOutOfRangeSlotsHaveNothingLeftAndReadNoClock) {
     Delaygate(6, 500);
     Delaygate(6, 0); // cancelled
     fakeclock::TakeReadCount();
@@ -309,16 +349,16 @@ TEST_F(DelayQueries, IdleAndOutOfRangeSlotsHaveNothingLeftAndReadNoClock) {
     EXPECT_EQ(fakeclock::TakeReadCount(), 0);
 }
 
-TEST_F(DelayQueries, RemainingAcrossMidnightUsesTheMidnightRule) {
+TEST_P(DelayQueries, RemainingAcrossMidnightUsesTheMidnightRule) {
     fakeclock::Set(At(23, 59, 59, 50));
-    ASSERT_EQ(Delaygate(2, 100), -1);
+    ASSERT_EQ(Poll(2, 100), -1);
     fakeclock::Set(At(0, 0, 0, 5));
-    EXPECT_EQ(DelaygateRemaining(2), 45);
+    EXPECT_EQ(Remaining(2), 45);
     fakeclock::Set(At(0, 0, 0, 50));
-    EXPECT_EQ(DelaygateRemaining(2), 0);
+    EXPECT_EQ(Remaining(2), 0);
 }
 
-TEST_F(DelayQueries, NextDueIsTheLeastRemainingOverRunningSlots) {
+TEST_P(NumberedSlots, NextDueIsTheLeastRemainingOverRunningSlots) {
     fakeclock::Set(At(18, 0, 0));
     ASSERT_EQ(Delaygate(10, 700), -1);
     ASSERT_EQ(Delaygate(11, 300), -1);
@@ -339,16 +379,8 @@ TEST_F(DelayQueries, NextDueIsTheLeastRemainingOverRunningSlots) {
     EXPECT_EQ(DelaygateNextDue(), -1);
 }
 
-// Periodic slots: DelaygateEvery re-arms on the same phase.
-class PeriodicSlots : public DelaySlots {
-protected:
-    static int32_t EveryAt(uint32_t t, int32_t pos, int32_t hsec) {
-        fakeclock::Set(t % kDay);
-        return DelaygateEvery(pos, hsec);
-    }
-};
 
-TEST_F(PeriodicSlots, ThousandPeriodsPolledLateEndOnceEachAndKeepThePhase) {
+TEST_P(PeriodicSlots, ThousandPeriodsPolledLateEndOnceEachAndKeepThePhase) {
     // Armed 40 s before midnight with a period of 5; each end is polled 0
     // to 3 hundredths late, and polled once more just before the next.
     constexpr uint32_t kPeriod = 5;
@@ -368,27 +400,27 @@ TEST_F(PeriodicSlots, ThousandPeriodsPolledLateEndOnceEachAndKeepThePhase) {
     }
     EXPECT_EQ(ends, 1000);
     fakeclock::Set(lastPoll % kDay);
-    EXPECT_EQ(static_cast<uint32_t>(DelaygateRemaining(3)), start + 1001 * kPeriod - lastPoll)
+    EXPECT_EQ(static_cast<uint32_t>(Remaining(3)), start + 1001 * kPeriod - lastPoll)
         << "the next deadline is the start plus 1,001 periods";
 }
 
-TEST_F(PeriodicSlots, PollSeveralPeriodsLateReportsOnceAndKeepsThePhase) {
+TEST_P(PeriodicSlots, PollSeveralPeriodsLateReportsOnceAndKeepsThePhase) {
     const uint32_t start = At(9, 0, 0);
     ASSERT_EQ(EveryAt(start, 4, 100), kRunning);
     EXPECT_EQ(EveryAt(start + 350, 4, 100), kIdle) << "three periods late: one 0";
-    EXPECT_EQ(DelaygateRemaining(4), 50) << "the next point of the phase";
+    EXPECT_EQ(Remaining(4), 50) << "the next point of the phase";
     EXPECT_EQ(EveryAt(start + 351, 4, 100), kRunning) << "no burst of 0s";
     EXPECT_EQ(EveryAt(start + 399, 4, 100), kRunning);
     EXPECT_EQ(EveryAt(start + 400, 4, 100), kIdle);
 }
 
-TEST_F(PeriodicSlots, PeriodsRunOnAcrossMidnightForDays) {
+TEST_P(PeriodicSlots, PeriodsRunOnAcrossMidnightForDays) {
     // Each end polled on time for ten days: the deadline moves back a day
     // whenever the day has turned, so it stays in the slot word's range.
     for (const uint32_t period : {30U, 3000000U, kHalfDay}) {
         SCOPED_TRACE(testing::Message() << "period " << period);
         const uint32_t start = At(23, 59, 59, 50);
-        Delaygate(6, 0);
+        Poll(6, 0);
         ASSERT_EQ(EveryAt(start, 6, static_cast<int32_t>(period)), kRunning);
         const uint32_t periods = period == 30 ? 200 : 10 * kDay / period;
         for (uint32_t k = 1; k <= periods; ++k) {
@@ -397,32 +429,32 @@ TEST_F(PeriodicSlots, PeriodsRunOnAcrossMidnightForDays) {
             ASSERT_EQ(EveryAt(t + kDay - 1, 6, static_cast<int32_t>(period)), kRunning)
                 << "one hundredth before end " << k;
             ASSERT_EQ(EveryAt(t, 6, static_cast<int32_t>(period)), kIdle) << "end " << k;
-            ASSERT_EQ(DelaygateRemaining(6), static_cast<int32_t>(period)) << "after end " << k;
+            ASSERT_EQ(Remaining(6), static_cast<int32_t>(period)) << "after end " << k;
         }
     }
 }
 
-TEST_F(PeriodicSlots, CancelAndPeriodsTheHalfDayCannotTime) {
+TEST_P(PeriodicSlots, CancelAndPeriodsTheHalfDayCannotTime) {
     EXPECT_EQ(EveryAt(At(8, 0, 0), 7, 100), kRunning);
     EXPECT_EQ(EveryAt(At(8, 0, 0, 50), 7, 0), kIdle) << "cancel";
-    EXPECT_EQ(DelaygateRemaining(7), 0);
+    EXPECT_EQ(Remaining(7), 0);
     EXPECT_EQ(DelaygateNextDue(), -1);
     fakeclock::TakeReadCount();
     for (const int32_t period : {-1, -100, static_cast<int32_t>(kHalfDay + 1),
                                  static_cast<int32_t>(kDay), std::numeric_limits<int32_t>::max()}) {
         EXPECT_EQ(EveryAt(At(8, 0, 1), 7, period), kIdle) << "period " << period;
-        EXPECT_EQ(DelaygateRemaining(7), 0) << "period " << period;
+        EXPECT_EQ(Remaining(7), 0) << "period " << period;
     }
     EXPECT_EQ(fakeclock::TakeReadCount(), 0) << "a refused period reads no clock";
     // At the end of a running slot, an untimable period leaves it idle.
     EXPECT_EQ(EveryAt(At(8, 0, 2), 7, 100), kRunning);
     EXPECT_EQ(EveryAt(At(8, 0, 2, 50), 7, -5), kRunning) << "ignored while running";
     EXPECT_EQ(EveryAt(At(8, 0, 3), 7, -5), kIdle);
-    EXPECT_EQ(DelaygateRemaining(7), 0);
+    EXPECT_EQ(Remaining(7), 0);
     EXPECT_EQ(DelaygateNextDue(), -1);
 }
 
-TEST_F(PeriodicSlots, QueriesSeeAPeriodicSlotAllTheTime) {
+TEST_P(NumberedSlots, QueriesSeeAPeriodicSlotAllTheTime) {
     const uint32_t start = At(14, 0, 0);
     ASSERT_EQ(EveryAt(start, 20, 250), kRunning);
     fakeclock::Set(start + 250);
@@ -432,23 +464,189 @@ TEST_F(PeriodicSlots, QueriesSeeAPeriodicSlotAllTheTime) {
     EXPECT_EQ(DelaygateNextDue(), 250) << "still counted";
 }
 
-TEST_F(PeriodicSlots, ArmedAndOverOnOnePollReportsTheEndAndRunsOn) {
+TEST_P(PeriodicSlots, ArmedAndOverOnOnePollReportsTheEndAndRunsOn) {
     // The clock moves between the arming poll's two readings by a whole
     // period: that period's end is reported, and the next one runs.
     fakeclock::Set(At(11, 0, 0, 0));
     fakeclock::MoveAfterNextRead(At(11, 0, 0, 1));
-    EXPECT_EQ(DelaygateEvery(8, 1), kIdle);
-    EXPECT_EQ(DelaygateRemaining(8), 1) << "re-armed at 11:00:00.02";
+    EXPECT_EQ(Every(8, 1), kIdle);
+    EXPECT_EQ(Remaining(8), 1) << "re-armed at 11:00:00.02";
 }
 
-TEST_F(PeriodicSlots, ASlotBelongsToWhicheverOperationPollsIt) {
+TEST_P(PeriodicSlots, ASlotBelongsToWhicheverOperationPollsIt) {
     const uint32_t start = At(16, 0, 0);
     ASSERT_EQ(EveryAt(start, 9, 100), kRunning);
     EXPECT_EQ(PollAt(start + 100, 9, 100), kIdle) << "Delaygate ends it as a delay";
-    EXPECT_EQ(DelaygateRemaining(9), 0) << "and leaves it idle";
+    EXPECT_EQ(Remaining(9), 0) << "and leaves it idle";
     ASSERT_EQ(PollAt(start + 150, 9, 100), kRunning) << "Delaygate arms";
     EXPECT_EQ(EveryAt(start + 250, 9, 100), kIdle) << "DelaygateEvery ends it ...";
-    EXPECT_EQ(DelaygateRemaining(9), 100) << "... and re-arms it on its phase";
+    EXPECT_EQ(Remaining(9), 100) << "... and re-arms it on its phase";
 }
+
+// One reading per pass: the At operations judge against the `now` given
+// and read no clock.
+TEST_P(DelaySlots, AtOperationsJudgeAgainstTheGivenReadingAcrossMidnight) {
+    fakeclock::Set(At(6, 0, 0)); // the clock is elsewhere entirely
+    fakeclock::TakeReadCount();
+    DelaygateTimer* const delay = TimerOf(2);
+    DelaygateTimer* const period = TimerOf(3);
+    const auto before = static_cast<int32_t>(At(23, 59, 59, 90));
+    EXPECT_EQ(DelaygateTimerPollAt(delay, 100, before), kRunning);
+    EXPECT_EQ(DelaygateTimerEveryAt(period, 30, before), kRunning);
+    const auto after = static_cast<int32_t>(At(0, 0, 0, 89));
+    EXPECT_EQ(DelaygateTimerRemainingAt(delay, after), 1) << "armed 23:59:59.90, judged 00:00:00.89";
+    EXPECT_EQ(DelaygateTimerPollAt(delay, 100, after), kRunning);
+    const auto end = static_cast<int32_t>(At(0, 0, 0, 90));
+    EXPECT_EQ(DelaygateTimerPollAt(delay, 100, end), kIdle);
+    EXPECT_EQ(DelaygateTimerPollAt(delay, 100, end), kRunning) << "re-armed from the given reading";
+    EXPECT_EQ(DelaygateTimerRemainingAt(delay, end), 100);
+    // Period ends at 00:00:00.20 and .50: one 0 for both, next at .80.
+    EXPECT_EQ(DelaygateTimerEveryAt(period, 30, static_cast<int32_t>(At(0, 0, 0, 50))), kIdle);
+    EXPECT_EQ(DelaygateTimerRemainingAt(period, static_cast<int32_t>(At(0, 0, 0, 50))), 30);
+    EXPECT_EQ(fakeclock::TakeReadCount(), 0) << "the At operations read no clock";
+    EXPECT_EQ(DelaygateNow(), static_cast<int32_t>(At(6, 0, 0)));
+    EXPECT_EQ(fakeclock::TakeReadCount(), 1) << "DelaygateNow reads it once";
+    // The same timers through the operations that read the clock.
+    fakeclock::Set(At(0, 0, 1, 89));
+    EXPECT_EQ(Poll(2, 100), kRunning);
+    fakeclock::Set(At(0, 0, 1, 90));
+    EXPECT_EQ(Poll(2, 100), kIdle);
+}
+
+struct Report {
+    int32_t what;
+    int32_t pos;
+    int32_t hsec;
+    bool operator==(const Report& other) const {
+        return what == other.what && pos == other.pos && hsec == other.hsec;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& r) {
+    return out << "{what " << r.what << ", pos " << r.pos << ", hsec " << r.hsec << "}";
+}
+
+std::vector<Report> reports;
+void Record(int32_t what, int32_t pos, int32_t hsec) { reports.push_back({what, pos, hsec}); }
+
+// Misuse is told to the handler, once a call, and changes nothing.
+class Misuse : public DelaySlots {
+protected:
+    void SetUp() override {
+        DelaySlots::SetUp();
+        reports.clear();
+        previous_ = DelaygateOnMisuse(Record);
+    }
+    void TearDown() override { DelaygateOnMisuse(previous_); }
+
+private:
+    DelaygateMisuseHandler previous_ = nullptr;
+};
+
+TEST_P(Misuse, EachMisuseIsToldOnceAndAnswersZeroTouchingNothing) {
+    constexpr int32_t kOver = DELAYGATE_MAX_DELAY + 1;
+    constexpr auto kDayEnd = static_cast<int32_t>(kDay);
+    const int32_t minimum = std::numeric_limits<int32_t>::min();
+    const int32_t pos = ReportedPos(4);
+    DelaygateTimer* const timer = TimerOf(4);
+    struct Case {
+        const char* call;
+        std::function<int32_t()> run;
+        Report expected;
+    };
+    const Case cases[] = {
+        {"poll, delay -5", [&] { return Poll(4, -5); }, {DELAYGATE_MISUSE_DELAY, pos, -5}},
+        {"poll, delay INT32_MIN", [&] { return Poll(4, minimum); }, {DELAYGATE_MISUSE_DELAY, pos, minimum}},
+        {"poll, half a day + 1", [&] { return Poll(4, kOver); }, {DELAYGATE_MISUSE_DELAY, pos, kOver}},
+        {"every, period -1", [&] { return Every(4, -1); }, {DELAYGATE_MISUSE_PERIOD, pos, -1}},
+        {"every, a day", [&] { return Every(4, kDayEnd); }, {DELAYGATE_MISUSE_PERIOD, pos, kDayEnd}},
+        {"poll at -1", [&] { return DelaygateTimerPollAt(timer, 100, -1); },
+         {DELAYGATE_MISUSE_NOW, -1, -1}},
+        {"poll at a day", [&] { return DelaygateTimerPollAt(timer, 100, kDayEnd); },
+         {DELAYGATE_MISUSE_NOW, -1, kDayEnd}},
+        {"every at a day, period -1 too", [&] { return DelaygateTimerEveryAt(timer, -1, kDayEnd); },
+         {DELAYGATE_MISUSE_NOW, -1, kDayEnd}},
+        {"remaining at -5", [&] { return DelaygateTimerRemainingAt(timer, -5); },
+         {DELAYGATE_MISUSE_NOW, -1, -5}},
+    };
+    fakeclock::Set(At(10, 0, 0));
+    ASSERT_EQ(Poll(5, 100), kRunning); // a neighbour that must stay as it is
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        reports.clear();
+        EXPECT_EQ(c.run(), 0);
+        ASSERT_EQ(reports.size(), 1U);
+        EXPECT_EQ(reports[0], c.expected);
+        EXPECT_EQ(Remaining(4), 0) << "left idle";
+    }
+    EXPECT_EQ(Remaining(5), 100);
+    // On a running timer a bad delay is still told, and the delay runs on.
+    ASSERT_EQ(Poll(4, 100), kRunning);
+    reports.clear();
+    EXPECT_EQ(Poll(4, -5), kRunning);
+    EXPECT_EQ(reports, (std::vector<Report>{{DELAYGATE_MISUSE_DELAY, pos, -5}}));
+    EXPECT_EQ(DelaygateTimerPollAt(timer, 100, kDayEnd), 0);
+    EXPECT_EQ(Remaining(4), 100) << "a bad `now` never changes a timer";
+}
+
+TEST_P(Misuse, ValidCallsTellNothing) {
+    fakeclock::Set(At(10, 0, 0));
+    DelaygateTimer* const timer = TimerOf(4);
+    Poll(4, 0);                    // cancel an idle timer
+    Remaining(4);                  // query an idle one
+    DelaygateTimerRemainingAt(timer, 0);
+    Poll(4, 1);
+    Poll(4, 0);                    // cancel a running one
+    Poll(4, DELAYGATE_MAX_DELAY);
+    DelaygateTimerCancel(timer);
+    Every(4, DELAYGATE_MAX_PERIOD);
+    Every(4, 0);
+    DelaygateTimerPollAt(timer, 1, 0);
+    DelaygateTimerEveryAt(timer, 1, static_cast<int32_t>(kDay) - 1);
+    DelaygateTimerRemainingAt(timer, static_cast<int32_t>(kDay) - 1);
+    DelaygateNow();
+    DelaygateNextDue();
+    EXPECT_TRUE(reports.empty()) << reports.size() << " told, the first " << reports[0];
+}
+
+TEST_P(NumberedSlots, MisuseOfSlotNumbersAndTimersIsTold) {
+    reports.clear();
+    const DelaygateMisuseHandler previous = DelaygateOnMisuse(Record);
+    EXPECT_EQ(previous, nullptr) << "no handler by default";
+    EXPECT_EQ(Delaygate(100, 10), 0);
+    EXPECT_EQ(Delaygate(-1, 0), 0);
+    EXPECT_EQ(DelaygateEvery(150, -3), 0);
+    EXPECT_EQ(DelaygateRemaining(100), 0);
+    EXPECT_EQ(DelaygateSlot(100), nullptr);
+    EXPECT_EQ(DelaygateTimerPoll(nullptr, 10), 0);
+    EXPECT_EQ(DelaygateTimerEvery(nullptr, 10), 0);
+    EXPECT_EQ(DelaygateTimerRemaining(nullptr), 0);
+    DelaygateTimerCancel(nullptr);
+    EXPECT_EQ(DelaygateTimerPollAt(nullptr, 10, -1), 0);
+    const std::vector<Report> expected = {
+        {DELAYGATE_MISUSE_SLOT, 100, 10},       {DELAYGATE_MISUSE_SLOT, -1, 0},
+        {DELAYGATE_MISUSE_SLOT, 150, -3},       {DELAYGATE_MISUSE_SLOT, 100, 0},
+        {DELAYGATE_MISUSE_SLOT, 100, 0},        {DELAYGATE_MISUSE_NULL_TIMER, -1, 10},
+        {DELAYGATE_MISUSE_NULL_TIMER, -1, 10},  {DELAYGATE_MISUSE_NULL_TIMER, -1, 0},
+        {DELAYGATE_MISUSE_NULL_TIMER, -1, 0},   {DELAYGATE_MISUSE_NULL_TIMER, -1, 10},
+    };
+    EXPECT_EQ(reports, expected);
+    EXPECT_EQ(DelaygateOnMisuse(nullptr), Record) << "the handler it replaces";
+    reports.clear();
+    Delaygate(100, 10);
+    EXPECT_TRUE(reports.empty()) << "none after NULL";
+    EXPECT_EQ(DelaygateSlot(0), DelaygateSlot(0));
+    EXPECT_EQ(DelaygateSlot(99) - DelaygateSlot(0), 99) << "the table is an array of timers";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, Misuse, testing::Values(Form::kNumbered, Form::kOwned),
+                         FormName);
+INSTANTIATE_TEST_SUITE_P(BothForms, DelaySlots,
+                         testing::Values(Form::kNumbered, Form::kOwned), FormName);
+INSTANTIATE_TEST_SUITE_P(BothForms, DelayQueries,
+                         testing::Values(Form::kNumbered, Form::kOwned), FormName);
+INSTANTIATE_TEST_SUITE_P(BothForms, PeriodicSlots,
+                         testing::Values(Form::kNumbered, Form::kOwned), FormName);
+INSTANTIATE_TEST_SUITE_P(Table, NumberedSlots, testing::Values(Form::kNumbered), FormName);
 
 } // namespace

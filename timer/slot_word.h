@@ -1,9 +1,11 @@
-// One 32-bit word of the slot table, with the three operations the table
-// needs: load, store and compare-and-swap. Where the processor has atomic
-// instructions for them (hosts, ARMv7-M and later) they are those; where
-// it has none (ARMv6-M, AVR) each is a short critical section with
+// The word of a timer (a numbered slot or a caller's own), with the three
+// operations a poll needs on it: load, store and compare-and-swap. The word
+// is plain uint32_t storage, so that a C program can hold timers of its
+// own; every access to it goes through these. Where the processor has
+// atomic instructions for them (hosts, ARMv7-M and later) they are those;
+// where it has none (ARMv6-M, AVR) each is a short critical section with
 // interrupts masked, the mask saved before and restored after, never
-// blindly re-enabled, so the table stays safe between a main loop and
+// blindly re-enabled, so timers stay safe between a main loop and
 // interrupt handlers on a single core. (A multi-core chip without a
 // compare-and-swap is not supported: masking one core's interrupts does
 // not stop the other.)
@@ -18,8 +20,8 @@
 
 #if defined(__AVR__) || defined(__ARM_ARCH_6M__)
 #define DELAYGATE_SLOT_WORD_MASKS_INTERRUPTS 1
-#elif !defined(__GNUC__)
-#include <atomic>
+#elif defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
 #endif
 
 namespace delaygate {
@@ -57,66 +59,113 @@ private:
     InterruptMask& operator=(const InterruptMask&); // not assignable
 };
 
-class SlotWord {
-public:
-    uint32_t Load() const {
-        const InterruptMask mask; // AVR reads 32 bits one byte at a time
-        return word_;
-    }
-    void Store(uint32_t value) {
-        const InterruptMask mask;
-        word_ = value;
-    }
-    // Replaces the word with `desired` if it holds *expected; otherwise
-    // puts what it holds in *expected. True if it replaced it.
-    bool CompareExchange(uint32_t* expected, uint32_t desired) {
-        const InterruptMask mask;
-        if (word_ != *expected) {
-            *expected = word_;
-            return false;
-        }
-        DELAYGATE_BETWEEN_LOAD_AND_STORE();
-        word_ = desired;
-        return true;
-    }
+inline uint32_t LoadWord(const uint32_t* word) {
+    const InterruptMask mask; // AVR reads 32 bits one byte at a time
+    return *static_cast<const volatile uint32_t*>(word);
+}
 
-private:
-    volatile uint32_t word_;
-};
+inline void StoreWord(uint32_t* word, uint32_t value) {
+    const InterruptMask mask;
+    *static_cast<volatile uint32_t*>(word) = value;
+}
 
-#elif defined(__GNUC__)
-
-// NOLINTBEGIN(modernize-use-nodiscard): the table's sources are C++11
-class SlotWord {
-public:
-    uint32_t Load() const { return __atomic_load_n(&word_, __ATOMIC_ACQUIRE); }
-    void Store(uint32_t value) { __atomic_store_n(&word_, value, __ATOMIC_RELEASE); }
-    // NOLINTNEXTLINE(readability-non-const-parameter): the builtin writes *expected
-    bool CompareExchange(uint32_t* expected, uint32_t desired) {
-        return __atomic_compare_exchange_n(&word_, expected, desired, false, __ATOMIC_ACQ_REL,
-                                           __ATOMIC_ACQUIRE);
+// Replaces *word with `desired` if it holds *expected; otherwise puts what
+// it holds in *expected. True if it replaced it.
+inline bool CompareExchangeWord(uint32_t* word, uint32_t* expected, uint32_t desired) {
+    const InterruptMask mask;
+    volatile uint32_t* const shared = word;
+    const uint32_t held = *shared;
+    if (held != *expected) {
+        *expected = held;
+        return false;
     }
+    DELAYGATE_BETWEEN_LOAD_AND_STORE();
+    *shared = desired;
+    return true;
+}
 
-private:
-    uint32_t word_;
-};
-// NOLINTEND(modernize-use-nodiscard)
+// A pointer that is set rarely and read on cold paths.
+template <typename T>
+T LoadPointer(T const* pointer) {
+    const InterruptMask mask;
+    return *static_cast<T const volatile*>(pointer);
+}
+
+template <typename T>
+T ExchangePointer(T* pointer, T value) {
+    const InterruptMask mask;
+    volatile T* const shared = pointer;
+    const T previous = *shared;
+    *shared = value;
+    return previous;
+}
+
+#elif defined(__GNUC__) || defined(__clang__)
+
+inline uint32_t LoadWord(const uint32_t* word) { return __atomic_load_n(word, __ATOMIC_ACQUIRE); }
+
+inline void StoreWord(uint32_t* word, uint32_t value) {
+    __atomic_store_n(word, value, __ATOMIC_RELEASE);
+}
+
+// Replaces *word with `desired` if it holds *expected; otherwise puts what
+// it holds in *expected. True if it replaced it.
+// NOLINTNEXTLINE(readability-non-const-parameter): the builtin writes *expected
+inline bool CompareExchangeWord(uint32_t* word, uint32_t* expected, uint32_t desired) {
+    return __atomic_compare_exchange_n(word, expected, desired, false, __ATOMIC_ACQ_REL,
+                                       __ATOMIC_ACQUIRE);
+}
+
+// A pointer that is set rarely and read on cold paths.
+template <typename T>
+T LoadPointer(T const* pointer) {
+    return __atomic_load_n(pointer, __ATOMIC_ACQUIRE);
+}
+
+template <typename T>
+T ExchangePointer(T* pointer, T value) {
+    return __atomic_exchange_n(pointer, value, __ATOMIC_ACQ_REL);
+}
+
+#elif defined(_MSC_VER)
+
+// The Interlocked functions are full barriers on every Windows target;
+// loads use them too, since a plain volatile read is an acquire on x86 and
+// x64 only.
+inline uint32_t LoadWord(const uint32_t* word) {
+    auto* shared = reinterpret_cast<volatile long*>(const_cast<uint32_t*>(word));
+    return static_cast<uint32_t>(_InterlockedCompareExchange(shared, 0, 0));
+}
+
+inline void StoreWord(uint32_t* word, uint32_t value) {
+    _InterlockedExchange(reinterpret_cast<volatile long*>(word), static_cast<long>(value));
+}
+
+inline bool CompareExchangeWord(uint32_t* word, uint32_t* expected, uint32_t desired) {
+    const auto held = static_cast<uint32_t>(_InterlockedCompareExchange(
+        reinterpret_cast<volatile long*>(word), static_cast<long>(desired),
+        static_cast<long>(*expected)));
+    if (held != *expected) {
+        *expected = held;
+        return false;
+    }
+    return true;
+}
+
+template <typename T>
+T LoadPointer(T const* pointer) {
+    auto* shared = reinterpret_cast<void* volatile*>(const_cast<T*>(pointer));
+    return reinterpret_cast<T>(_InterlockedCompareExchangePointer(shared, nullptr, nullptr));
+}
+
+template <typename T>
+T ExchangePointer(T* pointer, T value) {
+    return reinterpret_cast<T>(_InterlockedExchangePointer(
+        reinterpret_cast<void* volatile*>(pointer), reinterpret_cast<void*>(value)));
+}
 
 #else
-
-class SlotWord {
-public:
-    uint32_t Load() const { return word_.load(std::memory_order_acquire); }
-    void Store(uint32_t value) { word_.store(value, std::memory_order_release); }
-    bool CompareExchange(uint32_t* expected, uint32_t desired) {
-        return word_.compare_exchange_strong(*expected, desired, std::memory_order_acq_rel,
-                                             std::memory_order_acquire);
-    }
-
-private:
-    std::atomic<uint32_t> word_;
-};
-
+#error "delaygate needs GCC or Clang atomic builtins, or MSVC's Interlocked functions"
 #endif
 
 } // namespace delaygate

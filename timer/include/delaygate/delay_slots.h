@@ -42,13 +42,30 @@
 
 #include <stdint.h>
 
+#include "delaygate/config.h" /* the build's slot count and time base */
+
 /* The library's version; the build takes its own version from these lines.
  * Macros, so that C and the preprocessor can test them. */
 /* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
 #define DELAYGATE_VERSION_MAJOR 1
-#define DELAYGATE_VERSION_MINOR 2
-#define DELAYGATE_VERSION_PATCH 1
-#define DELAYGATE_VERSION_STRING "1.2.1"
+#define DELAYGATE_VERSION_MINOR 3
+#define DELAYGATE_VERSION_PATCH 0
+#define DELAYGATE_VERSION_STRING "1.3.0"
+
+/* Hundredths of a second in a day: every reading of the time of day, and
+ * every `now` given to the ...At operations, lies in 0 .. this - 1. */
+#define DELAYGATE_HUNDREDTHS_PER_DAY 8640000
+/* The longest delay and the longest period the half-day rule times
+ * exactly: half a day. */
+#define DELAYGATE_MAX_DELAY 4320000
+#define DELAYGATE_MAX_PERIOD 4320000
+
+/* What a misuse handler is told went wrong (see DelaygateOnMisuse). */
+#define DELAYGATE_MISUSE_SLOT 1       /* a slot number outside 0 .. DELAYGATE_SLOT_COUNT - 1 */
+#define DELAYGATE_MISUSE_DELAY 2      /* a delay below 0 or over DELAYGATE_MAX_DELAY */
+#define DELAYGATE_MISUSE_PERIOD 3     /* a period below 0 or over DELAYGATE_MAX_PERIOD */
+#define DELAYGATE_MISUSE_NULL_TIMER 4 /* a NULL timer */
+#define DELAYGATE_MISUSE_NOW 5        /* a `now` outside 0 .. DELAYGATE_HUNDREDTHS_PER_DAY - 1 */
 /* NOLINTEND(cppcoreguidelines-macro-usage) */
 
 /* DELAYGATE_API marks the public operations; everything else in the library
@@ -105,8 +122,8 @@ DELAYGATE_API int32_t DayHundredths(int32_t hours, int32_t minutes,
  * holds. */
 DELAYGATE_API int32_t ClockHundredths(ClockReading reading);
 
-/* Polls delay slot pos (0..99). On an idle slot, arms a delay of hsec
- * hundredths of a second. Returns -1 while the slot's delay runs and 0
+/* Polls delay slot pos (0..99; 0 .. DELAYGATE_SLOT_COUNT - 1 in a build
+ * with another count). On an idle slot, arms a delay of hsec hundredths. Returns -1 while the slot's delay runs and 0
  * otherwise: once when the delay is over (which leaves the slot idle, so
  * the next poll arms it again), for hsec 0 (cancels the slot), and for a
  * slot number out of range (touches nothing).
@@ -161,6 +178,82 @@ DELAYGATE_API int32_t DelaygateRemaining(int32_t pos);
  * has been reached, -1 when no slot runs. A polling loop may sleep this
  * many hundredths before its next pass. Reads the clock once at most. */
 DELAYGATE_API int32_t DelaygateNextDue(void);
+
+/* ---- Timers the caller owns ----
+ *
+ * A DelaygateTimer is one timer in the caller's storage, 4 bytes: static,
+ * a member, on the stack. All-zero storage is an idle timer, so it needs no
+ * set-up call; DELAYGATE_TIMER_INIT spells that out. Its field belongs to
+ * the library: read and write it only through the functions below. The
+ * numbered slots are an array of these timers (DelaygateSlot), and every
+ * rule above holds for both: answers, arming, the midnight rule, periodic
+ * phase, cancel, threads (lock-free, each end reported by exactly one
+ * poll) and interrupts (masked on Cortex-M0/M0+ and AVR). A program that
+ * uses only its own timers does not link the numbered table. */
+typedef struct DelaygateTimer {
+    uint32_t state_; /* the library's own */
+} DelaygateTimer;
+
+/* NOLINTNEXTLINE(cppcoreguidelines-macro-usage): a C initializer */
+#define DELAYGATE_TIMER_INIT {0}
+
+/* Delaygate on a timer of the caller's: -1 while its delay runs, 0 once at
+ * its end (the timer goes idle) and for hsec 0 (cancels). A NULL timer
+ * answers 0 and touches nothing. */
+DELAYGATE_API int32_t DelaygateTimerPoll(DelaygateTimer *timer, int32_t hsec);
+
+/* DelaygateEvery on a timer of the caller's: -1 while the period runs, 0
+ * once per period, re-armed on the same phase in the same atomic step. */
+DELAYGATE_API int32_t DelaygateTimerEvery(DelaygateTimer *timer, int32_t hsec);
+
+/* DelaygateRemaining of a timer of the caller's: at least 1 while it runs;
+ * 0 when idle, due, or NULL. Never changes the timer. */
+DELAYGATE_API int32_t DelaygateTimerRemaining(const DelaygateTimer *timer);
+
+/* Leaves the timer idle, whatever it was doing. Reads no clock. */
+DELAYGATE_API void DelaygateTimerCancel(DelaygateTimer *timer);
+
+/* Slot pos (0 .. DELAYGATE_SLOT_COUNT - 1) as a timer, for the functions
+ * above; NULL for a number out of range. Delaygate(pos, h) and
+ * DelaygateTimerPoll(DelaygateSlot(pos), h) are the same poll. */
+DELAYGATE_API DelaygateTimer *DelaygateSlot(int32_t pos);
+
+/* ---- One reading per pass ----
+ *
+ * A loop that polls many timers may read the clock once per pass and judge
+ * every timer against that reading. DelaygateNow() is the reading the
+ * polls compare against: the time base's hundredths, 0 .. 8639999. The
+ * ...At operations take it instead of reading the clock themselves.
+ *
+ * An arming poll arms from `now`, not from the clock: a delay armed late in
+ * a long pass ends up to the pass's length early (the pass began before the
+ * arming poll). Keep passes short, or arm with the operations that read
+ * the clock. The midnight rule holds within a pass: a deadline armed at
+ * 23:59:59.90 and judged at 00:00:00.89 has 1 left. A `now` outside the
+ * day's range is misuse: the operation answers 0 and touches nothing. */
+DELAYGATE_API int32_t DelaygateNow(void);
+DELAYGATE_API int32_t DelaygateTimerPollAt(DelaygateTimer *timer, int32_t hsec, int32_t now);
+DELAYGATE_API int32_t DelaygateTimerEveryAt(DelaygateTimer *timer, int32_t hsec, int32_t now);
+DELAYGATE_API int32_t DelaygateTimerRemainingAt(const DelaygateTimer *timer, int32_t now);
+
+/* ---- Misuse that speaks ----
+ *
+ * A call that cannot be served as asked still answers as it always did
+ * (0, and nothing changed), which a caller cannot tell from a delay that is
+ * over. A misuse handler hears of it: every operation calls the handler
+ * once for such a call, with a DELAYGATE_MISUSE_ code, the slot number
+ * (-1 for a timer of the caller's) and the hsec given (for
+ * DELAYGATE_MISUSE_NOW, the `now` given). It reports the first problem it
+ * finds, in this order: the slot or timer, `now`, the delay or period.
+ * Valid calls never call it, cancels (hsec 0) and queries of idle timers
+ * included; a delay or period is checked on every poll that passes one,
+ * armed or not. The handler may be called from any thread or interrupt
+ * that polls.
+ *
+ * DelaygateOnMisuse installs `handler` (NULL: none, the default) and
+ * returns the one it replaces. */
+typedef void (*DelaygateMisuseHandler)(int32_t what, int32_t pos, int32_t hsec);
+DELAYGATE_API DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler handler);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,196 @@
+// delaygate for C++17: the polled delay timer with std::chrono durations.
+//
+// Header-only over the C API in <delaygate/delay_slots.h>; for hosts and
+// microcontroller builds with a C++ standard library (it needs <chrono>).
+// No exceptions, no heap: every operation is noexcept.
+//
+// Any duration is rounded up to whole hundredths of a second, so no delay
+// is shorter than asked: 5 ms is 1 hundredth, 1001 ms is 101.
+//
+//   delaygate::Timer blink;              // idle; static, member or stack
+//   for (;;) {
+//       if (blink.every(500ms)) toggle_led();
+//   }
+#ifndef DELAYGATE_DELAYGATE_HPP
+#define DELAYGATE_DELAYGATE_HPP
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <ratio>
+
+#include "delaygate/delay_slots.h"
+
+namespace delaygate {
+
+// The timer's own unit: hundredths of a second.
+using hundredths = std::chrono::duration<std::int32_t, std::centi>;
+
+// A reading of the time base, from now(): what the timers compare against.
+class instant {
+public:
+    constexpr instant() noexcept = default;
+    constexpr explicit instant(hundredths since_midnight) noexcept : since_(since_midnight) {}
+    // Hundredths since the time base's midnight: 0 .. 8639999.
+    [[nodiscard]] constexpr hundredths since_midnight() const noexcept { return since_; }
+
+private:
+    hundredths since_{0};
+};
+
+// One clock reading, for a pass that judges many timers against it
+// (DelaygateNow). An arming call armed from it arms from that instant: a
+// delay armed late in a long pass ends up to the pass's length early.
+[[nodiscard]] inline instant now() noexcept { return instant(hundredths(DelaygateNow())); }
+
+namespace detail {
+
+// d in whole hundredths, rounded up; beyond the range of int32_t, clamped
+// to it (far over the longest delay, so the library reports it).
+template <typename Rep, typename Period>
+constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexcept {
+    using wide = std::chrono::duration<long double, std::centi>;
+    const long double exact = std::chrono::duration_cast<wide>(d).count();
+    constexpr long double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr long double highest = std::numeric_limits<std::int32_t>::max();
+    if (exact <= lowest) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    if (exact >= highest) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    auto whole = static_cast<std::int32_t>(exact); // toward zero
+    if (static_cast<long double>(whole) < exact) {
+        ++whole;
+    }
+    return whole;
+}
+
+// What after() passes for a duration of zero or less: such a delay is over
+// at once and arms nothing (see Timer::after).
+constexpr bool OverAtOnce(std::int32_t h) noexcept { return h <= 0; }
+
+// A period of zero or less is misuse; the library hears of it as a
+// negative period (0 would mean cancel there).
+constexpr std::int32_t PeriodArgument(std::int32_t h) noexcept { return h <= 0 ? (h == 0 ? -1 : h) : h; }
+
+} // namespace detail
+
+// A timer of the caller's own: 4 bytes, idle when zero-initialised, so a
+// static, member or stack Timer needs no set-up. It behaves as a numbered
+// slot does in every respect (threads, interrupts, midnight, phase).
+//
+// Not copyable: a copy of a running timer would be a second timer with the
+// same deadline, and its end would be reported twice. Movable: a move hands
+// the delay on and leaves the source idle (do not move a timer that other
+// threads poll at the time).
+class Timer {
+public:
+    constexpr Timer() noexcept = default;
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+    Timer(Timer&& other) noexcept : timer_(other.release()) {}
+    Timer& operator=(Timer&& other) noexcept {
+        if (this != &other) {
+            timer_ = other.release();
+        }
+        return *this;
+    }
+    ~Timer() = default;
+
+    // True once when a delay of d is over; the call after that arms again.
+    // d matters only on the call that arms. A d of zero or less is over at
+    // once: true, and the timer is left idle (a running delay is
+    // cancelled). A d over half a day is misuse: the misuse handler hears
+    // of it, and the answer is false.
+    template <typename Rep, typename Period>
+    bool after(std::chrono::duration<Rep, Period> d) noexcept {
+        const std::int32_t h = detail::ToHundredths(d);
+        if (detail::OverAtOnce(h)) {
+            cancel();
+            return true;
+        }
+        return DelaygateTimerPoll(&timer_, h) == 0 && h <= DELAYGATE_MAX_DELAY;
+    }
+    // The same, judged against `at` from now() instead of the clock.
+    template <typename Rep, typename Period>
+    bool after(std::chrono::duration<Rep, Period> d, instant at) noexcept {
+        const std::int32_t h = detail::ToHundredths(d);
+        if (detail::OverAtOnce(h)) {
+            cancel();
+            return true;
+        }
+        return DelaygateTimerPollAt(&timer_, h, at.since_midnight().count()) == 0 &&
+               h <= DELAYGATE_MAX_DELAY;
+    }
+
+    // True once per period d, on phase (the next deadline is the last one
+    // plus whole periods). A period of zero or less, or over half a day, is
+    // misuse: the handler hears of it, and the answer is false.
+    template <typename Rep, typename Period>
+    bool every(std::chrono::duration<Rep, Period> d) noexcept {
+        const std::int32_t h = detail::PeriodArgument(detail::ToHundredths(d));
+        return DelaygateTimerEvery(&timer_, h) == 0 && h > 0 && h <= DELAYGATE_MAX_PERIOD;
+    }
+    template <typename Rep, typename Period>
+    bool every(std::chrono::duration<Rep, Period> d, instant at) noexcept {
+        const std::int32_t h = detail::PeriodArgument(detail::ToHundredths(d));
+        return DelaygateTimerEveryAt(&timer_, h, at.since_midnight().count()) == 0 && h > 0 &&
+               h <= DELAYGATE_MAX_PERIOD;
+    }
+
+    // Time left until the deadline: at least 1 hundredth while it runs, 0
+    // when idle or due.
+    [[nodiscard]] hundredths remaining() const noexcept {
+        return hundredths(DelaygateTimerRemaining(&timer_));
+    }
+    [[nodiscard]] hundredths remaining(instant at) const noexcept {
+        return hundredths(DelaygateTimerRemainingAt(&timer_, at.since_midnight().count()));
+    }
+
+    // Leaves the timer idle.
+    void cancel() noexcept { DelaygateTimerCancel(&timer_); }
+
+private:
+    DelaygateTimer release() noexcept {
+        const DelaygateTimer held = timer_;
+        cancel();
+        return held;
+    }
+
+    DelaygateTimer timer_{};
+};
+
+static_assert(sizeof(Timer) == 4, "a Timer is 4 bytes");
+
+namespace detail {
+
+// A slot number in the table. Otherwise the library is still asked, so
+// that the misuse handler hears of it, and the answer is false.
+constexpr bool InTable(std::int32_t pos) noexcept { return pos >= 0 && pos < DELAYGATE_SLOT_COUNT; }
+
+} // namespace detail
+
+// The numbered slots, with durations. Slot pos as for Delaygate and
+// DelaygateEvery; the rules for d are Timer::after's and Timer::every's,
+// and a slot out of range answers false.
+template <typename Rep, typename Period>
+bool after(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
+    const std::int32_t h = detail::ToHundredths(d);
+    if (detail::OverAtOnce(h) && detail::InTable(pos)) {
+        Delaygate(pos, 0);
+        return true;
+    }
+    return Delaygate(pos, h) == 0 && detail::InTable(pos) && h <= DELAYGATE_MAX_DELAY;
+}
+
+template <typename Rep, typename Period>
+bool every(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
+    const std::int32_t h = detail::PeriodArgument(detail::ToHundredths(d));
+    return DelaygateEvery(pos, h) == 0 && detail::InTable(pos) && h > 0 &&
+           h <= DELAYGATE_MAX_PERIOD;
+}
+
+} // namespace delaygate
+
+#endif

@@ -1,0 +1,185 @@
+// A timer's poll and queries: the one implementation behind the caller's
+// own timers and the numbered slots. Lock-free where the processor has
+// atomics: every operation may run in any number of threads at once.
+// Elsewhere (ARMv6-M, AVR) each word operation masks interrupts for a few
+// instructions, so a main loop and interrupt handlers may share a timer.
+// Portable C++11 that needs nothing of the C++ standard library.
+#include "clock_seam.h"
+#include "delaygate/delay_slots.h"
+#include "slot_word.h"
+#include "time_units.h"
+#include "timer_word.h"
+
+using namespace delaygate;
+
+namespace {
+
+static_assert(sizeof(DelaygateTimer) == 4, "4 bytes a timer");
+
+// A delay the half-day rule can time: a negative one or one longer than a
+// day would put the deadline where no later reading reaches it.
+bool Armable(int32_t hsec) { return hsec > 0 && static_cast<uint32_t>(hsec) <= kHundredthsPerDay; }
+
+// A delay or period timed exactly: at most half a day, so that each
+// deadline lies within half a day of the polls that judge it.
+bool WithinHalfADay(int32_t hsec) {
+    return hsec > 0 && static_cast<uint32_t>(hsec) <= kHundredthsPerHalfDay;
+}
+
+// The word after a reached deadline, for a periodic poll: the next point of
+// the same phase that lies ahead of the judged reading (deadline plus the
+// least whole number of periods), however many periods the poll came late.
+// A judged reading in the next day means the day has turned: the new
+// deadline moves back a day with it, so deadlines stay below two days
+// however long the timer keeps running.
+uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
+    const uint32_t periods = (judged - deadline) / period + 1;
+    const uint32_t next = deadline + periods * period;
+    return kRunning | (judged >= kHundredthsPerDay ? next - kHundredthsPerDay : next);
+}
+
+// Where a poll's readings come from: the clock, or one reading the caller
+// took for a whole pass.
+struct ReadTheClock {
+    uint32_t operator()() const { return NowHundredths(); }
+};
+struct GivenReading {
+    uint32_t now;
+    uint32_t operator()() const { return now; }
+};
+
+// A poll's view of a word it found as `seen`: the deadline and the judged
+// reading it compares. For an idle timer, the deadline of a delay of hsec
+// armed now. Both readings come before anything changes the word: a delay
+// already over by the second one must never be seen running by another
+// poll, which could otherwise report its end and lose its own delay.
+struct View {
+    uint32_t deadline;
+    uint32_t lastReading;
+};
+
+template <typename Reading>
+View Look(uint32_t seen, int32_t hsec, Reading reading) {
+    View view{};
+    view.deadline = IsRunning(seen) ? Deadline(seen) : reading() + static_cast<uint32_t>(hsec);
+    view.lastReading = JudgedReading(view.deadline, reading());
+    return view;
+}
+
+// One poll. A delay (periodic false) leaves the timer idle at its end; a
+// periodic timer is re-armed on its phase in the same compare-and-swap
+// that reports the end, so it is never idle in between.
+template <typename Reading>
+int32_t Poll(uint32_t* word, int32_t hsec, bool periodic, int32_t pos, Reading reading) {
+    if (hsec == 0) {
+        StoreWord(word, 0);
+        return kFalse;
+    }
+    const bool rearm = periodic && WithinHalfADay(hsec);
+    const bool armable = periodic ? rearm : Armable(hsec);
+    if (!(periodic ? rearm : WithinHalfADay(hsec))) {
+        ReportMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
+    }
+    uint32_t seen = LoadWord(word);
+    // Each pass judges the word as `seen`; a compare-and-swap that finds it
+    // changed by another poll starts a new pass with what it holds.
+    for (;;) {
+        if (!IsRunning(seen) && !armable) {
+            return kFalse; // over before it began; the timer stays idle
+        }
+        const View view = Look(seen, hsec, reading);
+        if (view.deadline > view.lastReading) {
+            if (IsRunning(seen) || CompareExchangeWord(word, &seen, kRunning | view.deadline)) {
+                return kTrue;
+            }
+            continue;
+        }
+        if (!IsRunning(seen) && !rearm) {
+            return kFalse; // armed and over at once: the timer stays as it was
+        }
+        // The deadline is reached. Exactly one poll reports it: the one
+        // whose compare-and-swap moves the word on.
+        const uint32_t next =
+            rearm ? NextOnPhase(view.deadline, view.lastReading, static_cast<uint32_t>(hsec))
+                  : view.deadline;
+        if (CompareExchangeWord(word, &seen, next)) {
+            return kFalse;
+        }
+    }
+}
+
+// A `now` a caller may give: a reading of the day. Otherwise the call is
+// misuse, and touches nothing.
+bool ValidNow(int32_t now) {
+    if (now >= 0 && static_cast<uint32_t>(now) < kHundredthsPerDay) {
+        return true;
+    }
+    ReportMisuse(DELAYGATE_MISUSE_NOW, kOwnTimer, now);
+    return false;
+}
+
+bool ValidTimer(const DelaygateTimer* timer, int32_t hsec) {
+    if (timer != nullptr) {
+        return true;
+    }
+    ReportMisuse(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec);
+    return false;
+}
+
+int32_t PollOwn(DelaygateTimer* timer, int32_t hsec, bool periodic) {
+    return ValidTimer(timer, hsec) ? Poll(&timer->state_, hsec, periodic, kOwnTimer, ReadTheClock{})
+                                   : kFalse;
+}
+
+int32_t PollOwnAt(DelaygateTimer* timer, int32_t hsec, bool periodic, int32_t now) {
+    if (!ValidTimer(timer, hsec) || !ValidNow(now)) {
+        return kFalse;
+    }
+    return Poll(&timer->state_, hsec, periodic, kOwnTimer,
+                GivenReading{static_cast<uint32_t>(now)});
+}
+
+} // namespace
+
+int32_t delaygate::PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
+    return Poll(word, hsec, periodic, pos, ReadTheClock{});
+}
+
+extern "C" int32_t DelaygateTimerPoll(DelaygateTimer* timer, int32_t hsec) {
+    return PollOwn(timer, hsec, false);
+}
+
+extern "C" int32_t DelaygateTimerEvery(DelaygateTimer* timer, int32_t hsec) {
+    return PollOwn(timer, hsec, true);
+}
+
+extern "C" int32_t DelaygateTimerPollAt(DelaygateTimer* timer, int32_t hsec, int32_t now) {
+    return PollOwnAt(timer, hsec, false, now);
+}
+
+extern "C" int32_t DelaygateTimerEveryAt(DelaygateTimer* timer, int32_t hsec, int32_t now) {
+    return PollOwnAt(timer, hsec, true, now);
+}
+
+extern "C" int32_t DelaygateTimerRemaining(const DelaygateTimer* timer) {
+    if (!ValidTimer(timer, 0)) {
+        return 0;
+    }
+    const uint32_t word = LoadWord(&timer->state_);
+    return IsRunning(word) ? RemainingOf(word, NowHundredths()) : 0; // no clock for an idle one
+}
+
+extern "C" int32_t DelaygateTimerRemainingAt(const DelaygateTimer* timer, int32_t now) {
+    if (!ValidTimer(timer, 0) || !ValidNow(now)) {
+        return 0;
+    }
+    return RemainingOf(LoadWord(&timer->state_), static_cast<uint32_t>(now));
+}
+
+extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {
+    if (ValidTimer(timer, 0)) {
+        StoreWord(&timer->state_, 0);
+    }
+}
+
+extern "C" int32_t DelaygateNow(void) { return static_cast<int32_t>(NowHundredths()); }

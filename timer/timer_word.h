@@ -1,0 +1,60 @@
+// What a timer's 32-bit word means, and the polls over it that the
+// numbered table and the caller's own timers share. Internal.
+#ifndef DELAYGATE_TIMER_WORD_H
+#define DELAYGATE_TIMER_WORD_H
+
+#include <stdint.h>
+
+#include "time_units.h"
+
+namespace delaygate {
+
+constexpr int32_t kTrue = -1; // truth travels as all bits set
+constexpr int32_t kFalse = 0;
+
+// The slot number a misuse report gives for a timer of the caller's.
+constexpr int32_t kOwnTimer = -1;
+
+// One word holds both the running flag and the deadline, so that no poll
+// can see a timer running with the deadline of an earlier delay. A
+// deadline is below two days (a reading below one day plus a delay of at
+// most one), so it fits in 25 bits. All-zero is an idle timer.
+constexpr uint32_t kRunning = 0x80000000U;
+constexpr uint32_t kDeadlineBits = 0x01FFFFFFU;
+static_assert(2 * kHundredthsPerDay - 1 <= kDeadlineBits, "a deadline fits beside the flag");
+
+inline bool IsRunning(uint32_t word) { return (word & kRunning) != 0; }
+inline uint32_t Deadline(uint32_t word) { return word & kDeadlineBits; }
+
+// Midnight rule: readings restart from 0 every day and no date is kept. A
+// deadline more than half a day ahead can only mean the reading was taken
+// on the day after the one the delay was armed in.
+inline uint32_t JudgedReading(uint32_t deadline, uint32_t reading) {
+    if (ToSigned(deadline - reading) > static_cast<int32_t>(kHundredthsPerHalfDay)) {
+        return reading + kHundredthsPerDay;
+    }
+    return reading;
+}
+
+// Hundredths from reading to deadline; 0 once it is reached.
+inline uint32_t Left(uint32_t deadline, uint32_t reading) {
+    const uint32_t judged = JudgedReading(deadline, reading);
+    return deadline > judged ? deadline - judged : 0;
+}
+
+// Polls the timer whose word is *word, reading the clock: a delay
+// (periodic false) or a period. `pos` names the slot in a misuse report
+// (kOwnTimer for a caller's timer). Defined once, in timer.cpp.
+int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos);
+
+// Hundredths left of the timer whose word is `word`, at `reading`.
+inline int32_t RemainingOf(uint32_t word, uint32_t reading) {
+    return IsRunning(word) ? static_cast<int32_t>(Left(Deadline(word), reading)) : 0;
+}
+
+// Tells the installed misuse handler, if any. Cold: only misuse gets here.
+void ReportMisuse(int32_t what, int32_t pos, int32_t hsec);
+
+} // namespace delaygate
+
+#endif
