@@ -36,12 +36,26 @@ class PipedDialogue(unittest.TestCase):
         self.assertEqual(err, "", out)
 
     def test_cancel_and_slot_numbers_out_of_range(self):
-        out, _ = self.run_console(
+        out, err = self.run_console(
             "3 500\n3 0\n3 0\n150 10\n-1 10\n100 1\n-2147483648 2147483647\n")
         self.assertEqual(out, PROMPT + echo(3, 500, -1) + PROMPT + echo(3, 0, 0)
                          + PROMPT + echo(3, 0, 0) + PROMPT + echo(150, 10, 0)
                          + PROMPT + echo(-1, 10, 0) + PROMPT + echo(100, 1, 0)
                          + PROMPT + echo(-2147483648, 2147483647, 0) + PROMPT + line_end())
+        # One line each on standard error for the slots out of range; the
+        # cancels are valid and say nothing.
+        self.assertEqual(err.splitlines(), [
+            "delaygate: slot %d is outside 0..99; the poll answers 0" % pos
+            for pos in (150, -1, 100, -2147483648)], out)
+
+    def test_delays_that_cannot_run_get_one_line_each_and_the_same_echo(self):
+        out, err = self.run_console("4 -5\n4 4320001\n4 4320000\n4 -2147483648\n")
+        self.assertEqual(out, PROMPT + echo(4, -5, 0) + PROMPT + echo(4, 4320001, 0)
+                         + PROMPT + echo(4, 4320000, -1) + PROMPT + echo(4, -2147483648, -1)
+                         + PROMPT + line_end())
+        limits = "hundredths cannot run; delays are 1..4320000 (0 cancels); the poll answers 0"
+        self.assertEqual(err.splitlines(), [
+            "delaygate: a delay of %d %s" % (hsec, limits) for hsec in (-5, 4320001, -2147483648)])
 
     def test_bad_tokens_get_one_message_each_and_spare_the_next_line(self):
         out, err = self.run_console(
@@ -78,7 +92,9 @@ class Arguments(unittest.TestCase):
             self.assertEqual((status, err), (0, ""), shown(status, out, err))
             self.assertTrue(out.startswith("Usage: delaygate [-h | --help | --version]" + line_end()),
                             shown(status, out, err))
-            for needed in ("slot number", "hundredths of a second", "to quit"):
+            time_base = os.environ.get("DELAYGATE_TIME_BASE", "local")
+            for needed in ("100 slots", "the %s time base" % time_base, "slot number",
+                           "hundredths of a second", "to quit"):
                 self.assertIn(needed, out)
             self.assertNotIn(PROMPT, out)
 
