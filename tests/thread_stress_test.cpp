@@ -240,4 +240,44 @@ TEST(ThreadStress, PollsFromManyThreadsWhileTheClockMovesMatchASequentialTable) 
     }
 }
 
+TEST(ThreadStress, TwoThreadsPollingOneOwnedPeriodicTimerSeeOneEndPerPeriod) {
+    // The clock moves one hundredth at a time, and only once each thread
+    // has made two polls since the last move (so at least one of them
+    // after it): every end is polled on time, and each must be reported by
+    // exactly one of the two threads.
+    constexpr int32_t kTimerPeriod = 7;
+    constexpr uint32_t kSteps = 280; // 40 periods, across midnight
+    const uint32_t start = kDay - 140;
+    DelaygateTimer timer = DELAYGATE_TIMER_INIT;
+    fakeclock::Set(start);
+    ASSERT_EQ(DelaygateTimerEvery(&timer, kTimerPeriod), -1);
+    std::atomic<bool> done{false};
+    std::atomic<long> polls[2] = {{0}, {0}};
+    std::atomic<long> ends{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            while (!done.load()) {
+                if (DelaygateTimerEvery(&timer, kTimerPeriod) == 0) {
+                    ++ends;
+                }
+                ++polls[t];
+            }
+        });
+    }
+    for (uint32_t step = 1; step <= kSteps; ++step) {
+        const long seen[2] = {polls[0].load(), polls[1].load()};
+        fakeclock::Set((start + step) % kDay);
+        while (polls[0].load() < seen[0] + 2 || polls[1].load() < seen[1] + 2) {
+            std::this_thread::yield();
+        }
+    }
+    done = true;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(ends.load(), static_cast<long>(kSteps / kTimerPeriod)) << "one end per period";
+    EXPECT_EQ(DelaygateTimerRemaining(&timer), kTimerPeriod) << "on the phase";
+}
+
 } // namespace
