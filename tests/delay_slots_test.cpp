@@ -593,7 +593,7 @@ TEST_P(Misuse, ValidCallsTellNothing) {
     fakeclock::Set(At(10, 0, 0));
     DelaygateTimer* const timer = TimerOf(4);
     Poll(4, 0);                    // cancel an idle timer
-    Remaining(4);                  // query an idle one
+    (void)Remaining(4);            // query an idle one
     DelaygateTimerRemainingAt(timer, 0);
     Poll(4, 1);
     Poll(4, 0);                    // cancel a running one

@@ -66,11 +66,21 @@ View Look(uint32_t seen, int32_t hsec, Reading reading) {
     return view;
 }
 
+// A NULL timer: told as misuse, answered 0. Out of line, so that the
+// check on the valid path is a compare and a branch.
+[[gnu::noinline, gnu::cold]] int32_t NullTimer(int32_t hsec) {
+    ReportMisuse(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec);
+    return kFalse;
+}
+
 // One poll. A delay (periodic false) leaves the timer idle at its end; a
 // periodic timer is re-armed on its phase in the same compare-and-swap
 // that reports the end, so it is never idle in between.
 template <typename Reading>
 int32_t Poll(uint32_t* word, int32_t hsec, bool periodic, int32_t pos, Reading reading) {
+    if (word == nullptr) {
+        return NullTimer(hsec); // only a caller's timer can be NULL
+    }
     if (hsec == 0) {
         StoreWord(word, 0);
         return kFalse;
@@ -119,16 +129,14 @@ bool ValidNow(int32_t now) {
 }
 
 bool ValidTimer(const DelaygateTimer* timer, int32_t hsec) {
-    if (timer != nullptr) {
-        return true;
-    }
-    ReportMisuse(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec);
-    return false;
+    return timer != nullptr || NullTimer(hsec) != kFalse;
 }
 
+// The word of a caller's timer; NULL for a NULL timer, which Poll tells.
+uint32_t* WordOf(DelaygateTimer* timer) { return timer != nullptr ? &timer->state_ : nullptr; }
+
 int32_t PollOwn(DelaygateTimer* timer, int32_t hsec, bool periodic) {
-    return ValidTimer(timer, hsec) ? Poll(&timer->state_, hsec, periodic, kOwnTimer, ReadTheClock{})
-                                   : kFalse;
+    return Poll(WordOf(timer), hsec, periodic, kOwnTimer, ReadTheClock{});
 }
 
 int32_t PollOwnAt(DelaygateTimer* timer, int32_t hsec, bool periodic, int32_t now) {

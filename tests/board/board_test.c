@@ -167,6 +167,45 @@ static void InterruptMaskKept(void) {
     BoardSetInterruptsMasked(0);
 }
 
+/* Timers the program owns, through the same code as the numbered slots:
+ * delays, periods, queries, cancel, the At operations across midnight, and
+ * the interrupt mask as it was. */
+static DelaygateTimer ownTimers[2] = {DELAYGATE_TIMER_INIT, DELAYGATE_TIMER_INIT};
+
+static void OwnedTimers(void) {
+    const uint32_t t = At(17, 0, 0, 0);
+    DelaygateTimer local = DELAYGATE_TIMER_INIT;
+    int masked;
+    now = t;
+    CHECK_EQ(DelaygateTimerPoll(&local, 100), -1);
+    CHECK_EQ(DelaygateTimerEvery(&ownTimers[0], 40), -1);
+    now = t + 99;
+    CHECK_EQ(DelaygateTimerPoll(&local, 100), -1);
+    CHECK_EQ(DelaygateTimerRemaining(&local), 1);
+    CHECK_EQ(DelaygateNextDue(), -1); /* not in the numbered table */
+    now = t + 100;
+    CHECK_EQ(DelaygateTimerPoll(&local, 100), 0);
+    CHECK_EQ(DelaygateTimerEvery(&ownTimers[0], 40), 0); /* ends at 40 and 80: one 0 */
+    CHECK_EQ(DelaygateTimerRemaining(&ownTimers[0]), 20);
+    DelaygateTimerCancel(&ownTimers[0]);
+    CHECK_EQ(DelaygateTimerRemaining(&ownTimers[0]), 0);
+    CHECK_EQ(DelaygateTimerPollAt(&ownTimers[1], 100, (int32_t)At(23, 59, 59, 90)), -1);
+    CHECK_EQ(DelaygateTimerRemainingAt(&ownTimers[1], (int32_t)At(0, 0, 0, 89)), 1);
+    CHECK_EQ(DelaygateTimerPollAt(&ownTimers[1], 100, (int32_t)At(0, 0, 0, 90)), 0);
+    CHECK_EQ(DelaygateTimerPollAt(&ownTimers[1], 100, (int32_t)DAY), 0); /* misuse */
+    CHECK_EQ(DelaygateTimerRemaining(&ownTimers[1]), 0);
+    CHECK_EQ(DelaygateTimerPoll(DelaygateSlot(30), 50), -1);
+    CHECK_EQ(DelaygateRemaining(30), 50); /* a slot as a timer */
+    CHECK_EQ(Delaygate(30, 0), 0);
+    for (masked = 1; masked >= 0; --masked) {
+        BoardSetInterruptsMasked(masked);
+        CHECK_EQ(DelaygateTimerEvery(&ownTimers[0], 50), -1);
+        DelaygateTimerCancel(&ownTimers[0]);
+        CHECK_EQ(BoardInterruptsMasked(), masked);
+    }
+    BoardSetInterruptsMasked(0);
+}
+
 /* What the board's interrupt does: one poll of a slot, counted. */
 static volatile int32_t interruptPos;
 static volatile int32_t interruptHsec;
@@ -266,6 +305,7 @@ int main(void) {
     Group("DelaygateNextDue", NextDue);
     Group("DelaygateEvery", Periodic);
     Group("interrupt mask kept", InterruptMaskKept);
+    Group("timers of the program's own", OwnedTimers);
 #if defined(BOARD_INTERRUPTS_A_POLL)
     Group("interrupt inside a poll", InterruptInsideAPoll);
 #endif
