@@ -111,7 +111,10 @@ TEST_F(ClockFailure, ReadingsKeepTheLatestGoodSecondAndCatchUp) {
     EXPECT_EQ(Delaygate(2, 100), 0);
 }
 
-TEST_F(ClockFailure, StaleConversionNeverReplacesANewerSecondWhileTheClockFails) {
+// Races between two readings, each forced by holding one thread.
+class ClockFailureRace : public ClockFailure {};
+
+TEST_F(ClockFailureRace, StaleConversionNeverReplacesANewerSecondWhileTheClockFails) {
     // A reading of second S is held inside its conversion; meanwhile the
     // clock moves on to S + 1, which is read and kept, and then fails. The
     // held conversion's store must be refused as stale: a failed read of
