@@ -49,13 +49,15 @@ class PipedDialogue(unittest.TestCase):
             for pos in (150, -1, 100, -2147483648)], out)
 
     def test_delays_that_cannot_run_get_one_line_each_and_the_same_echo(self):
-        out, err = self.run_console("4 -5\n4 4320001\n4 4320000\n4 -2147483648\n")
-        self.assertEqual(out, PROMPT + echo(4, -5, 0) + PROMPT + echo(4, 4320001, 0)
+        # 5000000 is over half a day: its arming poll answers 0 whenever its
+        # two readings lie less than 680000 hundredths apart.
+        out, err = self.run_console("4 -5\n4 5000000\n4 4320000\n4 -2147483648\n")
+        self.assertEqual(out, PROMPT + echo(4, -5, 0) + PROMPT + echo(4, 5000000, 0)
                          + PROMPT + echo(4, 4320000, -1) + PROMPT + echo(4, -2147483648, -1)
                          + PROMPT + line_end())
         limits = "hundredths cannot run; delays are 1..4320000 (0 cancels); the poll answers 0"
         self.assertEqual(err.splitlines(), [
-            "delaygate: a delay of %d %s" % (hsec, limits) for hsec in (-5, 4320001, -2147483648)])
+            "delaygate: a delay of %d %s" % (hsec, limits) for hsec in (-5, 5000000, -2147483648)])
 
     def test_bad_tokens_get_one_message_each_and_spare_the_next_line(self):
         out, err = self.run_console(

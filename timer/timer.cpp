@@ -23,7 +23,7 @@ bool Armable(int32_t hsec) { return hsec > 0 && static_cast<uint32_t>(hsec) <= k
 // A delay or period timed exactly: at most half a day, so that each
 // deadline lies within half a day of the polls that judge it.
 bool WithinHalfADay(int32_t hsec) {
-    return hsec > 0 && static_cast<uint32_t>(hsec) <= kHundredthsPerHalfDay;
+    return static_cast<uint32_t>(hsec) - 1 < kHundredthsPerHalfDay; // 0 and negatives wrap high
 }
 
 // The word after a reached deadline, for a periodic poll: the next point of
@@ -77,7 +77,8 @@ View Look(uint32_t seen, int32_t hsec, Reading reading) {
 // periodic timer is re-armed on its phase in the same compare-and-swap
 // that reports the end, so it is never idle in between.
 template <typename Reading>
-int32_t Poll(uint32_t* word, int32_t hsec, bool periodic, int32_t pos, Reading reading) {
+[[gnu::noinline]] int32_t PollFully(uint32_t* word, int32_t hsec, bool periodic, int32_t pos,
+                                    Reading reading) {
     if (word == nullptr) {
         return NullTimer(hsec); // only a caller's timer can be NULL
     }
@@ -118,6 +119,22 @@ int32_t Poll(uint32_t* word, int32_t hsec, bool periodic, int32_t pos, Reading r
     }
 }
 
+// The common case on a short path of its own, which a pass over many
+// timers against one reading inlines: a running timer, a valid delay or
+// period, and a deadline ahead. One load and one comparison; anything else
+// goes the whole way.
+template <typename Reading>
+inline int32_t Poll(uint32_t* word, int32_t hsec, bool periodic, int32_t pos, Reading reading) {
+    if (word != nullptr) {
+        const uint32_t seen = LoadWord(word);
+        if (IsRunning(seen) && WithinHalfADay(hsec) &&
+            Deadline(seen) > JudgedReading(Deadline(seen), reading())) {
+            return kTrue;
+        }
+    }
+    return PollFully(word, hsec, periodic, pos, reading);
+}
+
 // A `now` a caller may give: a reading of the day. Otherwise the call is
 // misuse, and touches nothing.
 bool ValidNow(int32_t now) {
@@ -136,7 +153,7 @@ bool ValidTimer(const DelaygateTimer* timer, int32_t hsec) {
 uint32_t* WordOf(DelaygateTimer* timer) { return timer != nullptr ? &timer->state_ : nullptr; }
 
 int32_t PollOwn(DelaygateTimer* timer, int32_t hsec, bool periodic) {
-    return Poll(WordOf(timer), hsec, periodic, kOwnTimer, ReadTheClock{});
+    return PollFully(WordOf(timer), hsec, periodic, kOwnTimer, ReadTheClock{});
 }
 
 int32_t PollOwnAt(DelaygateTimer* timer, int32_t hsec, bool periodic, int32_t now) {
@@ -150,7 +167,7 @@ int32_t PollOwnAt(DelaygateTimer* timer, int32_t hsec, bool periodic, int32_t no
 } // namespace
 
 int32_t delaygate::PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
-    return Poll(word, hsec, periodic, pos, ReadTheClock{});
+    return PollFully(word, hsec, periodic, pos, ReadTheClock{});
 }
 
 extern "C" int32_t DelaygateTimerPoll(DelaygateTimer* timer, int32_t hsec) {
