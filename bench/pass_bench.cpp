@@ -66,7 +66,8 @@ void BM_PassLibuvNoWait(benchmark::State& state) {
         benchmark::DoNotOptimize(uv_run(&loop, UV_RUN_NOWAIT));
     }
     for (uv_timer_t& timer : timers) {
-        uv_close(reinterpret_cast<uv_handle_t*>(&timer), nullptr);
+        // A uv_timer_t begins with its uv_handle_t, as libuv's C API intends.
+        uv_close(reinterpret_cast<uv_handle_t*>(&timer), nullptr); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
     }
     uv_run(&loop, UV_RUN_DEFAULT);
     uv_loop_close(&loop);

@@ -150,7 +150,7 @@ TEST_F(CxxLayer, NumberedFormsAndMovingATimer) {
     EXPECT_FALSE(first.after(2s));
     delaygate::Timer second(std::move(first));
     EXPECT_EQ(second.remaining(), hundredths(200)) << "the move hands the delay on";
-    EXPECT_EQ(first.remaining(), hundredths(0)) << "and leaves the source idle"; // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(first.remaining(), hundredths(0)) << "and leaves the source idle"; // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 }
 
 } // namespace

@@ -40,29 +40,29 @@ protected:
         fakeclock::TakeReadCount();
     }
 
-    [[nodiscard]] bool Numbered() const { return GetParam() == Form::kNumbered; }
-    int32_t Poll(int32_t pos, int32_t hsec) const {
+    static bool Numbered() { return GetParam() == Form::kNumbered; }
+    static int32_t Poll(int32_t pos, int32_t hsec) {
         return Numbered() ? Delaygate(pos, hsec) : DelaygateTimerPoll(&owned[pos], hsec);
     }
-    int32_t Every(int32_t pos, int32_t hsec) const {
+    static int32_t Every(int32_t pos, int32_t hsec) {
         return Numbered() ? DelaygateEvery(pos, hsec) : DelaygateTimerEvery(&owned[pos], hsec);
     }
-    [[nodiscard]] int32_t Remaining(int32_t pos) const {
+    static int32_t Remaining(int32_t pos) {
         return Numbered() ? DelaygateRemaining(pos) : DelaygateTimerRemaining(&owned[pos]);
     }
     // The same timer, for the operations that take a timer.
-    [[nodiscard]] DelaygateTimer* TimerOf(int32_t pos) const {
+    static DelaygateTimer* TimerOf(int32_t pos) {
         return Numbered() ? DelaygateSlot(pos) : &owned[pos];
     }
     // The slot number a misuse report gives for it.
-    [[nodiscard]] int32_t ReportedPos(int32_t pos) const { return Numbered() ? pos : -1; }
+    static int32_t ReportedPos(int32_t pos) { return Numbered() ? pos : -1; }
 
     // Polls at time t.
-    int32_t PollAt(uint32_t t, int32_t pos, int32_t hsec) const {
+    static int32_t PollAt(uint32_t t, int32_t pos, int32_t hsec) {
         fakeclock::Set(t % kDay);
         return Poll(pos, hsec);
     }
-    int32_t EveryAt(uint32_t t, int32_t pos, int32_t hsec) const {
+    static int32_t EveryAt(uint32_t t, int32_t pos, int32_t hsec) {
         fakeclock::Set(t % kDay);
         return Every(pos, hsec);
     }

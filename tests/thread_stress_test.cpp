@@ -255,13 +255,14 @@ TEST(ThreadStress, TwoThreadsPollingOneOwnedPeriodicTimerSeeOneEndPerPeriod) {
     std::atomic<long> polls[2] = {{0}, {0}};
     std::atomic<long> ends{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 2; ++t) {
-        threads.emplace_back([&, t] {
+    threads.reserve(2);
+    for (std::atomic<long>& count : polls) {
+        threads.emplace_back([&] {
             while (!done.load()) {
                 if (DelaygateTimerEvery(&timer, kTimerPeriod) == 0) {
                     ++ends;
                 }
-                ++polls[t];
+                ++count;
             }
         });
     }

@@ -6,14 +6,14 @@
 namespace {
 
 // Set rarely, read only on misuse. NULL: nobody is told.
-DelaygateMisuseHandler handler = nullptr;
+DelaygateMisuseHandler installed = nullptr;
 
 } // namespace
 
 namespace delaygate {
 
 [[gnu::noinline, gnu::cold]] void ReportMisuse(int32_t what, int32_t pos, int32_t hsec) {
-    const DelaygateMisuseHandler current = LoadPointer(&handler);
+    const DelaygateMisuseHandler current = LoadPointer(&installed);
     if (current != nullptr) {
         current(what, pos, hsec);
     }
@@ -21,6 +21,6 @@ namespace delaygate {
 
 } // namespace delaygate
 
-extern "C" DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler replacement) {
-    return delaygate::ExchangePointer(&handler, replacement);
+extern "C" DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler handler) {
+    return delaygate::ExchangePointer(&installed, handler);
 }

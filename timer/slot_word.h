@@ -104,6 +104,7 @@ T ExchangePointer(T* pointer, T value) {
 
 inline uint32_t LoadWord(const uint32_t* word) { return __atomic_load_n(word, __ATOMIC_ACQUIRE); }
 
+// NOLINTNEXTLINE(readability-non-const-parameter): the builtin writes *word
 inline void StoreWord(uint32_t* word, uint32_t value) {
     __atomic_store_n(word, value, __ATOMIC_RELEASE);
 }
@@ -117,6 +118,7 @@ inline bool CompareExchangeWord(uint32_t* word, uint32_t* expected, uint32_t des
 }
 
 // A pointer that is set rarely and read on cold paths.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): compiler builtins, not C varargs
 template <typename T>
 T LoadPointer(T const* pointer) {
     return __atomic_load_n(pointer, __ATOMIC_ACQUIRE);
@@ -126,6 +128,7 @@ template <typename T>
 T ExchangePointer(T* pointer, T value) {
     return __atomic_exchange_n(pointer, value, __ATOMIC_ACQ_REL);
 }
+// NOLINTEND(cppcoreguidelines-pro-type-vararg)
 
 #elif defined(_MSC_VER)
 
