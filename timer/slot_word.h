@@ -2,8 +2,9 @@
 // operations a poll needs on it: load, store and compare-and-swap. The word
 // is plain uint32_t storage, so that a C program can hold timers of its
 // own; every access to it goes through these. Where the processor has
-// atomic instructions for them (hosts, ARMv7-M and later) they are those;
-// where it has none (ARMv6-M, AVR) each is a short critical section with
+// atomic instructions for them (hosts, ARMv7-M and later, RISC-V with the
+// A extension) they are those; where it has none (ARMv6-M, AVR, RISC-V
+// without A) each is a short critical section with
 // interrupts masked, the mask saved before and restored after, never
 // blindly re-enabled, so timers stay safe between a main loop and
 // interrupt handlers on a single core. (A multi-core chip without a
@@ -18,7 +19,7 @@
 
 #include <stdint.h>
 
-#if defined(__AVR__) || defined(__ARM_ARCH_6M__)
+#if defined(__AVR__) || defined(__ARM_ARCH_6M__) || (defined(__riscv) && !defined(__riscv_atomic))
 #define DELAYGATE_SLOT_WORD_MASKS_INTERRUPTS 1
 #elif defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
@@ -48,6 +49,23 @@ public:
 
 private:
     uint8_t saved_;
+#elif defined(__riscv)
+    // csrrci clears mstatus.MIE (bit 3) and gives mstatus as it was; the
+    // destructor sets MIE again only if it was set then.
+    InterruptMask() {
+        __asm__ __volatile__(".option push\n\t.option arch, +zicsr\n\t"
+                             "csrrci %0, mstatus, 8\n\t.option pop"
+                             : "=r"(saved_) : : "memory");
+    }
+    ~InterruptMask() {
+        __asm__ __volatile__(".option push\n\t.option arch, +zicsr\n\t"
+                             "csrs mstatus, %0\n\t.option pop"
+                             : : "r"(saved_ & kMachineInterruptEnable) : "memory");
+    }
+
+private:
+    static const uint32_t kMachineInterruptEnable = 8; // mstatus.MIE
+    uint32_t saved_;
 #else
     InterruptMask() { __asm__ __volatile__("mrs %0, primask\n\tcpsid i" : "=r"(saved_) : : "memory"); }
     ~InterruptMask() { __asm__ __volatile__("msr primask, %0" : : "r"(saved_) : "memory"); }

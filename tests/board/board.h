@@ -13,9 +13,10 @@ int BoardInterruptsMasked(void);
 void BoardSetInterruptsMasked(int masked);
 
 
-/* Boards whose slot word masks interrupts (ARMv6-M, AVR) can interrupt a
- * poll between the word's load and its store; see board_test.c. */
-#if defined(__AVR__) || defined(__ARM_ARCH_6M__)
+/* Boards whose slot word masks interrupts (ARMv6-M, AVR, RISC-V without
+ * atomics) can interrupt a poll between the word's load and its store;
+ * see board_test.c. */
+#if defined(__AVR__) || defined(__ARM_ARCH_6M__) || (defined(__riscv) && !defined(__riscv_atomic))
 #define BOARD_INTERRUPTS_A_POLL 1
 /* Pends an interrupt that calls BoardOnInterrupt(), then runs a few more
  * instructions: with interrupts unmasked it has been taken on return. */
