@@ -1,40 +1,53 @@
 # Installs the library with its header, CMake package and pkg-config file,
 # and the console. Every installed path is relative to the prefix, so the
-# tree can be installed under any --prefix and moved afterwards.
+# tree can be installed under any --prefix and moved afterwards. Each file
+# belongs to a component, as the Debian packages split them: library (the
+# shared library), development (headers, static library, the .so link,
+# CMake package, pkg-config) and console.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/delaygate)
 set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-if(TARGET delaygate-console AND BUILD_SHARED_LIBS AND NOT WIN32)
+if(TARGET delaygate-console AND BUILD_SHARED_LIBS AND NOT WIN32 AND NOT DELAYGATE_DEBIAN_PACKAGES)
   # The installed console finds the installed library beside it.
   file(RELATIVE_PATH bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
   set_target_properties(delaygate-console PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
 endif()
 
+# A shared library is not executable (Debian policy).
 install(TARGETS delaygate EXPORT delaygateTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+                NAMELINK_COMPONENT development
+                PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET delaygate_static)
+  install(TARGETS delaygate_static ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+endif()
 install(FILES timer/include/delaygate/delay_slots.h timer/include/delaygate/delaygate.hpp
               ${DELAYGATE_GENERATED_INCLUDE_DIR}/delaygate/config.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/delaygate)
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/delaygate COMPONENT development)
 if(TARGET delaygate-console)
-  install(TARGETS delaygate-console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS delaygate-console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT console)
 endif()
 
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/delaygate)
+# Debian packages carry the license as each package's copyright file.
+if(NOT DELAYGATE_DEBIAN_PACKAGES)
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/delaygate COMPONENT development)
+endif()
 
-install(EXPORT delaygateTargets NAMESPACE delaygate:: DESTINATION ${config_dir})
+install(EXPORT delaygateTargets NAMESPACE delaygate:: DESTINATION ${config_dir}
+        COMPONENT development)
 configure_package_config_file(cmake/delaygateConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/delaygateConfig.cmake INSTALL_DESTINATION ${config_dir})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/delaygateConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/delaygateConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/delaygateConfigVersion.cmake
-        DESTINATION ${config_dir})
+        DESTINATION ${config_dir} COMPONENT development)
 
 file(RELATIVE_PATH DELAYGATE_PC_TO_PREFIX /${pc_dir} /)
 string(REGEX REPLACE "/$" "" DELAYGATE_PC_TO_PREFIX "${DELAYGATE_PC_TO_PREFIX}")
@@ -47,4 +60,4 @@ set(DELAYGATE_PC_DESCRIPTION "Non-blocking polled delay timer in hundredths of a
 ${DELAYGATE_SLOT_COUNT} numbered slots and timers of the caller's own, \
 ${DELAYGATE_TIME_BASE_CONFIG_NAME} time base")
 configure_file(cmake/delaygate.pc.in ${CMAKE_CURRENT_BINARY_DIR}/delaygate.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/delaygate.pc DESTINATION ${pc_dir})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/delaygate.pc DESTINATION ${pc_dir} COMPONENT development)
