@@ -1,16 +1,17 @@
 /*
- * delaygate: a non-blocking, polled delay timer with 100 slots, counting in
- * hundredths of a second of local wall-clock time (or, in a build with the
- * steady time base, of a steady clock).
+ * delaygate: a non-blocking, polled delay timer in hundredths of a second
+ * of local wall-clock time (or, in a build with the steady time base, of a
+ * steady clock): 100 numbered slots, and timers of the caller's own.
  *
  * Usable from C99 and C++. The slot table is process-wide static storage
  * that any number of threads may poll and query at once: lock-free, it
  * never allocates, sleeps or waits for another thread. On cores without a
- * compare-and-swap (Cortex-M0/M0+, AVR) each slot operation instead masks
- * interrupts for a few instructions and restores the mask as it was: safe
- * between a main loop and interrupt handlers on one core, not between two
- * cores. A build may set a slot count other than 100
- * (DELAYGATE_SLOT_COUNT); slot numbers then run from 0 to that count - 1.
+ * compare-and-swap (Cortex-M0/M0+, AVR, RISC-V without the A extension)
+ * each timer operation instead masks interrupts for a few instructions and
+ * restores the mask as it was: safe between a main loop and interrupt
+ * handlers on one core, not between two cores. A build may set a slot
+ * count other than 100 (DELAYGATE_SLOT_COUNT, in delaygate/config.h); slot
+ * numbers then run from 0 to that count - 1.
  *
  * What a poll may do beyond the table is the clock's. On POSIX systems a
  * poll that is the first of a UTC second converts that second to local
@@ -188,7 +189,7 @@ DELAYGATE_API int32_t DelaygateNextDue(void);
  * numbered slots are an array of these timers (DelaygateSlot), and every
  * rule above holds for both: answers, arming, the midnight rule, periodic
  * phase, cancel, threads (lock-free, each end reported by exactly one
- * poll) and interrupts (masked on Cortex-M0/M0+ and AVR). A program that
+ * poll) and interrupts (masked where slots are). A program that
  * uses only its own timers does not link the numbered table. */
 typedef struct DelaygateTimer {
     uint32_t state_; /* the library's own */
