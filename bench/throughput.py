@@ -19,9 +19,10 @@ def make_input(path, pairs):
     rng = random.Random(20261213)
     with open(path, "w") as f:
         for _ in range(pairs):
-            # Mostly valid slots with short and long delays, some cancels and
-            # some slots out of range: the mix a hand test would type.
-            pos = rng.randrange(0, 110)
+            # Slots with short and long delays, and some cancels. No slot
+            # out of range: the console tells each of those on standard
+            # error, which the stdio loop it is compared with does not.
+            pos = rng.randrange(0, 100)
             hsec = rng.choice((0, rng.randrange(1, 100), rng.randrange(100, 500000)))
             f.write("%d %d\n" % (pos, hsec))
 
@@ -30,7 +31,8 @@ def piped_run(program, input_path):
     """Seconds for `cat input | program | cat >/dev/null`, and its output lines."""
     start = time.perf_counter()
     feeder = subprocess.Popen(["cat", input_path], stdout=subprocess.PIPE)
-    prog = subprocess.Popen([program], stdin=feeder.stdout, stdout=subprocess.PIPE)
+    prog = subprocess.Popen([program], stdin=feeder.stdout, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
     feeder.stdout.close()
     counter = subprocess.Popen(["wc", "-l"], stdin=prog.stdout, stdout=subprocess.PIPE)
     prog.stdout.close()
