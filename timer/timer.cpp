@@ -135,15 +135,16 @@ inline int32_t Poll(uint32_t* word, int32_t hsec, bool periodic, int32_t pos, Re
     return PollFully(word, hsec, periodic, pos, reading);
 }
 
-// A `now` a caller may give: a reading of the day. Otherwise the call is
-// misuse, and touches nothing.
-bool ValidNow(int32_t now) {
-    if (now >= 0 && static_cast<uint32_t>(now) < kHundredthsPerDay) {
-        return true;
-    }
+// A `now` outside the day's readings: told as misuse, answered 0, and
+// nothing touched. Out of line, as NullTimer is.
+[[gnu::noinline, gnu::cold]] int32_t BadNow(int32_t now) {
     ReportMisuse(DELAYGATE_MISUSE_NOW, kOwnTimer, now);
-    return false;
+    return kFalse;
 }
+
+bool NowInDay(int32_t now) { return static_cast<uint32_t>(now) < kHundredthsPerDay; }
+
+bool ValidNow(int32_t now) { return NowInDay(now) || BadNow(now) != kFalse; }
 
 bool ValidTimer(const DelaygateTimer* timer, int32_t hsec) {
     return timer != nullptr || NullTimer(hsec) != kFalse;
@@ -156,9 +157,15 @@ int32_t PollOwn(DelaygateTimer* timer, int32_t hsec, bool periodic) {
     return PollFully(WordOf(timer), hsec, periodic, kOwnTimer, ReadTheClock{});
 }
 
-int32_t PollOwnAt(DelaygateTimer* timer, int32_t hsec, bool periodic, int32_t now) {
-    if (!ValidTimer(timer, hsec) || !ValidNow(now)) {
-        return kFalse;
+// Inlined into each At operation, so that the checks on the valid path
+// are compares and branches, with no call.
+[[gnu::always_inline]] inline int32_t PollOwnAt(DelaygateTimer* timer, int32_t hsec, bool periodic,
+                                                int32_t now) {
+    if (timer == nullptr) {
+        return NullTimer(hsec);
+    }
+    if (!NowInDay(now)) {
+        return BadNow(now);
     }
     return Poll(&timer->state_, hsec, periodic, kOwnTimer,
                 GivenReading{static_cast<uint32_t>(now)});
