@@ -122,17 +122,14 @@ template <typename Reading>
 // The common case on a short path of its own, which a pass over many
 // timers against one reading inlines: a running timer, a valid delay or
 // period, and a deadline ahead. One load and one comparison; anything else
-// goes the whole way.
-template <typename Reading>
-inline int32_t Poll(uint32_t* word, int32_t hsec, bool periodic, int32_t pos, Reading reading) {
-    if (word != nullptr) {
-        const uint32_t seen = LoadWord(word);
-        if (IsRunning(seen) && WithinHalfADay(hsec) &&
-            Deadline(seen) > JudgedReading(Deadline(seen), reading())) {
-            return kTrue;
-        }
+// goes the whole way. The caller has checked `word` and `now`.
+inline int32_t PollGiven(uint32_t* word, int32_t hsec, bool periodic, uint32_t now) {
+    const uint32_t seen = LoadWord(word);
+    if (IsRunning(seen) && WithinHalfADay(hsec) &&
+        Deadline(seen) > JudgedReading(Deadline(seen), now)) {
+        return kTrue;
     }
-    return PollFully(word, hsec, periodic, pos, reading);
+    return PollFully(word, hsec, periodic, kOwnTimer, GivenReading{now});
 }
 
 // A `now` outside the day's readings: told as misuse, answered 0, and
@@ -167,8 +164,7 @@ int32_t PollOwn(DelaygateTimer* timer, int32_t hsec, bool periodic) {
     if (!NowInDay(now)) {
         return BadNow(now);
     }
-    return Poll(&timer->state_, hsec, periodic, kOwnTimer,
-                GivenReading{static_cast<uint32_t>(now)});
+    return PollGiven(&timer->state_, hsec, periodic, static_cast<uint32_t>(now));
 }
 
 } // namespace
