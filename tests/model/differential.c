@@ -1,0 +1,433 @@
+/* The differential driver: one random step at a time, the same call on
+ * the library and on the model, then every timer's state compared. */
+#include "differential.h"
+
+#include <delaygate/delay_slots.h>
+
+#include "timer_model.h"
+
+#define DAY ((uint32_t)8640000UL)
+#define INT32_MIN_VALUE (-2147483647L - 1)
+#define INT32_MAX_VALUE 2147483647L
+
+/* ---- Misuse as the library tells it ---- */
+
+static ModelReport told[MODEL_MAX_REPORTS];
+static int toldCount;
+
+static void Record(int32_t what, int32_t pos, int32_t hsec) {
+    if (toldCount < MODEL_MAX_REPORTS) {
+        told[toldCount].what = what;
+        told[toldCount].pos = pos;
+        told[toldCount].value = hsec;
+    }
+    ++toldCount;
+}
+
+/* ---- Choices ---- */
+
+int DiffTakeSeeded(void *seeded, uint32_t *value) {
+    DiffSeeded *s = (DiffSeeded *)seeded;
+    uint32_t x = s->state != 0 ? s->state : 0x9E3779B9UL;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    s->state = x;
+    *value = x;
+    return 1;
+}
+
+typedef struct Run {
+    const DiffClock *clock;
+    DiffSource source;
+    int dry; /* the source ran out */
+    Model model;
+    int32_t day;
+    DelaygateTimer own[MODEL_OWN_TIMERS];
+    DelaygateTimer *slotBase;
+    DiffStep step;
+    DiffFailure *failure;
+} Run;
+
+static Model *ModelOf(Run *run) { return &run->model; }
+
+static uint32_t Below(Run *run, uint32_t n) {
+    uint32_t v = 0;
+    if (!run->dry && !run->source.take(run->source.context, &v)) {
+        run->dry = 1;
+    }
+    return n != 0 ? v % n : v;
+}
+
+/* Slot numbers: a few in the table, first and last among them, and a few
+ * outside it. */
+static int32_t ChooseSlot(Run *run, int allowBad) {
+    const int32_t good[4] = {0, 1, 2, (int32_t)MODEL_SLOTS - 1};
+    const int32_t bad[5] = {-1, (int32_t)MODEL_SLOTS, 150, INT32_MIN_VALUE, INT32_MAX_VALUE};
+    if (allowBad && Below(run, 8) == 0) {
+        return bad[Below(run, 5)];
+    }
+    return good[Below(run, 4)] % (int32_t)MODEL_SLOTS;
+}
+
+/* Delays and periods: short ones that end within a few steps, every edge
+ * of the half-day and one-day limits, and misuse. */
+static int32_t ChooseHsec(Run *run) {
+    static const int32_t edges[] = {0, 1, 2, 4319999L, 4320000L, 4320001L, 8639999L, 8640000L,
+                                    8640001L, -1, -100, INT32_MIN_VALUE, INT32_MAX_VALUE};
+    const uint32_t kind = Below(run, 16);
+    if (kind < 9) {
+        return (int32_t)(1 + Below(run, 500));
+    }
+    if (kind < 12) {
+        return (int32_t)(1 + Below(run, 4320000UL));
+    }
+    return edges[Below(run, sizeof edges / sizeof edges[0])];
+}
+
+/* A `now` for the At operations: mostly the clock's reading, sometimes
+ * another time of the day, sometimes one outside it. */
+static int32_t ChooseNow(Run *run) {
+    static const int32_t bad[] = {-1, (int32_t)DAY, (int32_t)DAY + 1, INT32_MAX_VALUE,
+                                  INT32_MIN_VALUE};
+    const uint32_t kind = Below(run, 10);
+    if (kind < 6) {
+        return (int32_t)run->model.clock.now;
+    }
+    if (kind < 9) {
+        return (int32_t)Below(run, DAY);
+    }
+    return bad[Below(run, sizeof bad / sizeof bad[0])];
+}
+
+/* A timer for the timer operations: the driver's own, a slot reached
+ * through DelaygateSlot (a number out of range gives NULL, told), or NULL. */
+static void ChooseTimer(Run *run, DelaygateTimer **timer, ModelTimerRef *ref) {
+    const uint32_t kind = Below(run, 10);
+    if (kind < 6) {
+        const int32_t k = (int32_t)Below(run, MODEL_OWN_TIMERS);
+        *timer = &run->own[k];
+        ref->kind = MODEL_OWN;
+        ref->index = k;
+        run->step.target = -1001 - k;
+    } else if (kind < 9) {
+        const int32_t pos = ChooseSlot(run, 1);
+        *timer = DelaygateSlot(pos);
+        ModelSlot(ModelOf(run), pos, ref);
+        run->step.target = pos;
+    } else {
+        *timer = 0;
+        ref->kind = MODEL_NULL;
+        ref->index = 0;
+        run->step.target = -999;
+    }
+}
+
+/* ---- Comparison ---- */
+
+static int Differ(Run *run, int32_t field, int32_t library, int32_t model) {
+    if (library == model) {
+        return 0;
+    }
+    run->failure->field = field;
+    run->failure->library = library;
+    run->failure->model = model;
+    return 1;
+}
+
+static int ReportsDiffer(Run *run) {
+    const Model *m = &run->model;
+    int k;
+    if (Differ(run, 1, toldCount, m->report_count)) {
+        return 1;
+    }
+    for (k = 0; k < toldCount && k < MODEL_MAX_REPORTS; ++k) {
+        if (Differ(run, 2 + 3 * k, told[k].what, m->reports[k].what) ||
+            Differ(run, 3 + 3 * k, told[k].pos, m->reports[k].pos) ||
+            Differ(run, 4 + 3 * k, told[k].value, m->reports[k].value)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static void Begin(Run *run, int32_t op) {
+    run->step.op = op;
+    run->step.target = 0;
+    run->step.hsec = 0;
+    run->step.now = 0;
+    run->step.clock = run->model.clock.now;
+    toldCount = 0;
+    run->model.report_count = 0;
+}
+
+/* ---- The clock ---- */
+
+static void SetClock(Run *run, uint32_t reading) {
+    run->model.clock.now = reading;
+    run->model.clock.move_pending = 0;
+    run->model.clock.failing = 0;
+    run->clock->set(run->day, reading);
+}
+
+/* Moves the clock: small and large steps forward, gaps of days, to just
+ * before midnight, back (on a clock that may go back), a move between the
+ * two readings of the next poll, or a failure. */
+static void StepClock(Run *run) {
+    const uint32_t now = run->model.clock.now;
+    const uint32_t kind = Below(run, 16);
+    uint32_t forward = 0;
+    if (kind == 0 && run->clock->fail) {
+        run->model.clock.failing = 1;
+        run->step.op = DIFF_CLOCK_FAIL;
+        run->clock->fail();
+        return;
+    }
+    if (kind == 1 && run->clock->may_step_back) {
+        const uint32_t back = Below(run, 4) == 0 ? 1 + Below(run, DAY - 1) : 1 + Below(run, 1000);
+        if (back > now) {
+            --run->day;
+        }
+        SetClock(run, (now + DAY - back) % DAY);
+        return;
+    }
+    if (kind == 2 && run->clock->move_after_next_read) {
+        const uint32_t later = (now + 1 + Below(run, 300)) % DAY;
+        run->model.clock.later = later;
+        run->model.clock.move_pending = 1;
+        run->clock->move_after_next_read(later);
+        return;
+    }
+    if (kind < 9) {
+        forward = Below(run, 300);
+    } else if (kind < 12) {
+        forward = Below(run, 720000UL); /* up to two hours */
+    } else if (kind < 14) {
+        const uint32_t target = DAY - 1 - Below(run, 300);
+        forward = target >= now ? target - now : target + DAY - now;
+    } else if (kind < 15) {
+        forward = DAY / 2 + Below(run, DAY / 2); /* half a day to a day */
+    } else {
+        forward = DAY + Below(run, 3 * DAY); /* a gap of days */
+    }
+    run->day += (int32_t)((now + forward) / DAY);
+    SetClock(run, (now + forward) % DAY);
+}
+
+/* ---- One step ---- */
+
+static int32_t LibraryTimerOp(int32_t op, DelaygateTimer *t, int32_t hsec, int32_t now) {
+    switch (op) {
+    case DIFF_TIMER_POLL:
+        return DelaygateTimerPoll(t, hsec);
+    case DIFF_TIMER_EVERY:
+        return DelaygateTimerEvery(t, hsec);
+    case DIFF_TIMER_REMAINING:
+        return DelaygateTimerRemaining(t);
+    case DIFF_TIMER_CANCEL:
+        DelaygateTimerCancel(t);
+        return 0;
+    case DIFF_TIMER_POLL_AT:
+        return DelaygateTimerPollAt(t, hsec, now);
+    case DIFF_TIMER_EVERY_AT:
+        return DelaygateTimerEveryAt(t, hsec, now);
+    default:
+        return DelaygateTimerRemainingAt(t, now);
+    }
+}
+
+static int32_t ModelTimerOp(Model *m, int32_t op, ModelTimerRef t, int32_t hsec, int32_t now) {
+    switch (op) {
+    case DIFF_TIMER_POLL:
+        return ModelTimerPoll(m, t, hsec);
+    case DIFF_TIMER_EVERY:
+        return ModelTimerEvery(m, t, hsec);
+    case DIFF_TIMER_REMAINING:
+        return ModelTimerRemaining(m, t);
+    case DIFF_TIMER_CANCEL:
+        ModelTimerCancel(m, t);
+        return 0;
+    case DIFF_TIMER_POLL_AT:
+        return ModelTimerPollAt(m, t, hsec, now);
+    case DIFF_TIMER_EVERY_AT:
+        return ModelTimerEveryAt(m, t, hsec, now);
+    default:
+        return ModelTimerRemainingAt(m, t, now);
+    }
+}
+
+/* One operation on both sides; 1 if they disagree. */
+static int Step(Run *run) {
+    Model *m = &run->model;
+    /* A quarter of the steps move the clock, so that delays end. */
+    const int32_t op =
+        Below(run, 4) == 0 ? (int32_t)DIFF_CLOCK_STEP : (int32_t)Below(run, DIFF_CLOCK_STEP);
+    int32_t got = 0;
+    int32_t want = 0;
+    Begin(run, op);
+    switch (op) {
+    case DIFF_DELAYGATE:
+    case DIFF_EVERY:
+        run->step.target = ChooseSlot(run, 1);
+        run->step.hsec = ChooseHsec(run);
+        if (op == DIFF_DELAYGATE) {
+            got = Delaygate(run->step.target, run->step.hsec);
+            want = ModelDelaygate(m, run->step.target, run->step.hsec);
+        } else {
+            got = DelaygateEvery(run->step.target, run->step.hsec);
+            want = ModelEvery(m, run->step.target, run->step.hsec);
+        }
+        break;
+    case DIFF_REMAINING:
+        run->step.target = ChooseSlot(run, 1);
+        got = DelaygateRemaining(run->step.target);
+        want = ModelRemaining(m, run->step.target);
+        break;
+    case DIFF_NEXT_DUE:
+        got = DelaygateNextDue();
+        want = ModelNextDue(m);
+        break;
+    case DIFF_SLOT: {
+        ModelTimerRef ref;
+        DelaygateTimer *slot;
+        run->step.target = ChooseSlot(run, 1);
+        slot = DelaygateSlot(run->step.target);
+        want = ModelSlot(m, run->step.target, &ref) ? run->step.target : -1;
+        got = slot ? (int32_t)(slot - run->slotBase) : -1;
+        break;
+    }
+    case DIFF_NOW:
+        got = DelaygateNow();
+        want = ModelNow(m);
+        break;
+    case DIFF_DAY_HUNDREDTHS: {
+        const int32_t h = (int32_t)Below(run, 0);
+        const int32_t mi = (int32_t)(Below(run, 200) - 50);
+        const int32_t s = (int32_t)Below(run, 130);
+        const int32_t hh = (int32_t)Below(run, 300);
+        run->step.hsec = h;
+        got = DayHundredths(h, mi, s, hh);
+        want = ModelDayHundredths(h, mi, s, hh);
+        break;
+    }
+    case DIFF_CLOCK_HUNDREDTHS: {
+        ClockReading reading;
+        const uint32_t bits = Below(run, 0);
+        reading.hours = (uint8_t)(bits >> 24);
+        reading.minutes = (uint8_t)(bits >> 16);
+        reading.seconds = (uint8_t)(bits >> 8);
+        reading.hundredths = (uint8_t)bits;
+        run->step.hsec = (int32_t)(bits & 0x7FFFFFFFUL);
+        got = ClockHundredths(reading);
+        want = ModelClockHundredths(reading.hours, reading.minutes, reading.seconds,
+                                    reading.hundredths);
+        break;
+    }
+    case DIFF_CLOCK_STEP:
+        StepClock(run);
+        run->step.now = (int32_t)run->model.clock.now;
+        break;
+    default: { /* the timer operations */
+        DelaygateTimer *timer = 0;
+        ModelTimerRef ref;
+        ChooseTimer(run, &timer, &ref);
+        run->step.hsec = ChooseHsec(run);
+        run->step.now = ChooseNow(run);
+        got = LibraryTimerOp(op, timer, run->step.hsec, run->step.now);
+        want = ModelTimerOp(m, op, ref, run->step.hsec, run->step.now);
+        break;
+    }
+    }
+    return Differ(run, 0, got, want) || ReportsDiffer(run);
+}
+
+/* After each step: every timer the run uses has the time left the model
+ * says, judged at the clock's reading (which reads no clock). */
+static int StateDiffers(Run *run) {
+    const int32_t slots[4] = {0, 1, 2, (int32_t)MODEL_SLOTS - 1};
+    const int32_t now = (int32_t)run->model.clock.now;
+    int32_t k;
+    Begin(run, DIFF_CHECK_TIMER);
+    run->step.now = now;
+    for (k = 0; k < MODEL_OWN_TIMERS + 4; ++k) {
+        ModelTimerRef ref;
+        DelaygateTimer *timer;
+        if (k < MODEL_OWN_TIMERS) {
+            timer = &run->own[k];
+            ref.kind = MODEL_OWN;
+            ref.index = k;
+            run->step.target = -1001 - k;
+        } else {
+            const int32_t pos = slots[k - MODEL_OWN_TIMERS] % (int32_t)MODEL_SLOTS;
+            timer = run->slotBase + pos;
+            ref.kind = MODEL_SLOT;
+            ref.index = pos;
+            run->step.target = pos;
+        }
+        if (Differ(run, 0, DelaygateTimerRemainingAt(timer, now),
+                   ModelTimerRemainingAt(&run->model, ref, now)) ||
+            ReportsDiffer(run)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static void Trail(Run *run) {
+    DiffFailure *f = run->failure;
+    int32_t k;
+    if (f->trail_count == DIFF_TRAIL) {
+        for (k = 1; k < DIFF_TRAIL; ++k) {
+            f->trail[k - 1] = f->trail[k];
+        }
+        --f->trail_count;
+    }
+    f->trail[f->trail_count++] = run->step;
+}
+
+int DiffRun(const DiffClock *clock, DiffSource source, int32_t steps, DiffFailure *failure) {
+    static Run run; /* static: too large for a small chip's stack */
+    const DelaygateMisuseHandler previous = DelaygateOnMisuse(Record);
+    int32_t i;
+    int failed = 0;
+    run.clock = clock;
+    run.source = source;
+    run.dry = 0;
+    run.failure = failure;
+    run.day = 0;
+    failure->trail_count = 0;
+    failure->step = -1;
+    for (i = 0; i < MODEL_OWN_TIMERS; ++i) {
+        DelaygateTimerCancel(&run.own[i]);
+    }
+    for (i = 0; i < (int32_t)MODEL_SLOTS; ++i) {
+        Delaygate(i, 0);
+    }
+    run.slotBase = DelaygateSlot(0);
+    ModelReset(&run.model);
+    run.model.clock.failure_keeps_second_start = clock->failure_keeps_second_start;
+    run.model.clock.reads = 0;
+    SetClock(&run, Below(&run, DAY));
+    /* One good read on both sides, so that both know the latest reading. */
+    run.model.clock.last_good = run.model.clock.now;
+    (void)DelaygateNow();
+    for (i = 0; i < steps && !failed; ++i) {
+        failure->step = i;
+        failed = Step(&run);
+        Trail(&run);
+        if (!failed) {
+            failed = StateDiffers(&run);
+            if (failed) {
+                Trail(&run);
+            }
+        }
+        if (run.dry) {
+            break;
+        }
+    }
+    DelaygateOnMisuse(previous);
+    for (i = 0; i < (int32_t)MODEL_SLOTS; ++i) {
+        Delaygate(i, 0); /* the table as the run found it: idle */
+    }
+    return failed;
+}

@@ -1,0 +1,289 @@
+/* The documented rules, one by one, in the plainest form that states them.
+ * Where the header gives a number (half a day, a day, the longest delay)
+ * it is written out here again on purpose: the model must not share the
+ * library's constants, or a wrong constant would pass unseen. */
+#include "timer_model.h"
+
+#include <delaygate/delay_slots.h> /* the misuse codes only */
+
+#define MAX_DELAY 4320000L  /* longest delay timed exactly: half a day */
+#define MAX_PERIOD 4320000L /* longest period */
+
+static void Tell(Model *m, int32_t what, int32_t pos, int32_t value) {
+    if (m->report_count < MODEL_MAX_REPORTS) {
+        m->reports[m->report_count].what = what;
+        m->reports[m->report_count].pos = pos;
+        m->reports[m->report_count].value = value;
+    }
+    ++m->report_count;
+}
+
+/* One clock read, in the order the operation takes them. */
+static uint32_t Read(Model *m) {
+    ModelClock *c = &m->clock;
+    uint32_t r;
+    ++c->reads;
+    if (c->failing) {
+        return c->failure_keeps_second_start ? c->last_good - c->last_good % 100UL : c->last_good;
+    }
+    r = c->now;
+    if (c->move_pending) {
+        c->now = c->later;
+        c->move_pending = 0;
+    }
+    c->last_good = r;
+    return r;
+}
+
+/* The half-day rule: the reading is taken to belong to the day after the
+ * one the deadline was armed in when the deadline lies more than half a
+ * day ahead of it. */
+static uint32_t Judged(uint32_t deadline, uint32_t reading) {
+    if (deadline > reading && deadline - reading > MODEL_HALF_DAY) {
+        return reading + MODEL_DAY;
+    }
+    return reading;
+}
+
+static uint32_t LeftAt(const ModelTimer *t, uint32_t reading) {
+    uint32_t judged;
+    if (!t->running) {
+        return 0;
+    }
+    judged = Judged(t->deadline, reading);
+    return t->deadline > judged ? t->deadline - judged : 0;
+}
+
+static ModelTimer *Find(Model *m, ModelTimerRef t) {
+    switch (t.kind) {
+    case MODEL_SLOT:
+        return &m->slots[t.index];
+    case MODEL_OWN:
+        return &m->own[t.index];
+    default:
+        return 0;
+    }
+}
+
+static int InTable(int32_t pos) { return pos >= 0 && pos < (int32_t)MODEL_SLOTS; }
+
+static int InDay(int32_t now) { return now >= 0 && (uint32_t)now < MODEL_DAY; }
+
+/* A poll of timer t, telling misuse under slot number `pos`. With `given`
+ * NULL it reads the clock: twice when it arms (the first reading arms, the
+ * second judges), once otherwise. */
+static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int periodic,
+                    const uint32_t *given) {
+    const int32_t longest = periodic ? MAX_PERIOD : MAX_DELAY;
+    uint32_t reading;
+    uint32_t judged;
+    if (hsec == 0) {
+        t->running = 0; /* cancel: no misuse, no clock */
+        return 0;
+    }
+    if (hsec < 0 || hsec > longest) {
+        Tell(m, periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
+    }
+    if (!t->running) {
+        /* A delay that no reading would reach is never armed, nor a period
+         * the half-day window cannot time; neither reads the clock. */
+        if (hsec < 0 || (periodic && hsec > MAX_PERIOD) || (uint32_t)hsec > MODEL_DAY) {
+            return 0;
+        }
+        reading = given ? *given : Read(m);
+        t->deadline = reading + (uint32_t)hsec;
+        reading = given ? *given : Read(m);
+        judged = Judged(t->deadline, reading);
+        if (t->deadline > judged) {
+            t->running = 1;
+            return -1;
+        }
+        if (!periodic) {
+            return 0; /* armed and over at once: stays idle */
+        }
+        t->running = 1; /* a whole period passed between the readings: runs on */
+    } else {
+        reading = given ? *given : Read(m);
+        judged = Judged(t->deadline, reading);
+        if (t->deadline > judged) {
+            return -1;
+        }
+        if (!periodic || hsec < 0 || hsec > MAX_PERIOD) {
+            t->running = 0;
+            return 0;
+        }
+    }
+    {
+        /* The end of a period: the next deadline on the same phase is the
+         * old one plus the fewest whole periods that put it ahead of the
+         * reading; a reading of the next day moves it back into the day. */
+        const uint32_t late = judged - t->deadline;
+        const uint32_t periods = late / (uint32_t)hsec + 1;
+        t->deadline += periods * (uint32_t)hsec;
+        if (judged >= MODEL_DAY) {
+            t->deadline -= MODEL_DAY;
+        }
+    }
+    return 0;
+}
+
+void ModelReset(Model *m) {
+    int32_t i;
+    for (i = 0; i < (int32_t)MODEL_SLOTS; ++i) {
+        m->slots[i].running = 0;
+        m->slots[i].deadline = 0;
+    }
+    for (i = 0; i < MODEL_OWN_TIMERS; ++i) {
+        m->own[i].running = 0;
+        m->own[i].deadline = 0;
+    }
+    m->report_count = 0;
+}
+
+int32_t ModelDelaygate(Model *m, int32_t pos, int32_t hsec) {
+    if (!InTable(pos)) {
+        Tell(m, DELAYGATE_MISUSE_SLOT, pos, hsec);
+        return 0;
+    }
+    return Poll(m, &m->slots[pos], pos, hsec, 0, 0);
+}
+
+int32_t ModelEvery(Model *m, int32_t pos, int32_t hsec) {
+    if (!InTable(pos)) {
+        Tell(m, DELAYGATE_MISUSE_SLOT, pos, hsec);
+        return 0;
+    }
+    return Poll(m, &m->slots[pos], pos, hsec, 1, 0);
+}
+
+int32_t ModelRemaining(Model *m, int32_t pos) {
+    if (!InTable(pos)) {
+        Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
+        return 0;
+    }
+    return m->slots[pos].running ? (int32_t)LeftAt(&m->slots[pos], Read(m)) : 0;
+}
+
+int32_t ModelNextDue(Model *m) {
+    int32_t i;
+    int32_t least = -1;
+    uint32_t reading = 0;
+    for (i = 0; i < (int32_t)MODEL_SLOTS; ++i) {
+        if (m->slots[i].running) {
+            uint32_t left;
+            if (least < 0) {
+                reading = Read(m); /* once, and only if a slot runs */
+            }
+            left = LeftAt(&m->slots[i], reading);
+            if (least < 0 || (int32_t)left < least) {
+                least = (int32_t)left;
+            }
+        }
+    }
+    return least;
+}
+
+int ModelSlot(Model *m, int32_t pos, ModelTimerRef *ref) {
+    if (!InTable(pos)) {
+        Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
+        ref->kind = MODEL_NULL;
+        ref->index = 0;
+        return 0;
+    }
+    ref->kind = MODEL_SLOT;
+    ref->index = pos;
+    return 1;
+}
+
+/* Misuse reports for a timer of the caller's name no slot, even when the
+ * timer is a slot reached through DelaygateSlot. */
+#define OWN (-1)
+
+int32_t ModelTimerPoll(Model *m, ModelTimerRef t, int32_t hsec) {
+    ModelTimer *timer = Find(m, t);
+    if (!timer) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
+        return 0;
+    }
+    return Poll(m, timer, OWN, hsec, 0, 0);
+}
+
+int32_t ModelTimerEvery(Model *m, ModelTimerRef t, int32_t hsec) {
+    ModelTimer *timer = Find(m, t);
+    if (!timer) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
+        return 0;
+    }
+    return Poll(m, timer, OWN, hsec, 1, 0);
+}
+
+int32_t ModelTimerRemaining(Model *m, ModelTimerRef t) {
+    ModelTimer *timer = Find(m, t);
+    if (!timer) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
+        return 0;
+    }
+    return timer->running ? (int32_t)LeftAt(timer, Read(m)) : 0;
+}
+
+void ModelTimerCancel(Model *m, ModelTimerRef t) {
+    ModelTimer *timer = Find(m, t);
+    if (!timer) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
+        return;
+    }
+    timer->running = 0;
+}
+
+int32_t ModelNow(Model *m) { return (int32_t)Read(m); }
+
+static int32_t PollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int periodic) {
+    ModelTimer *timer = Find(m, t);
+    uint32_t given;
+    if (!timer) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
+        return 0;
+    }
+    if (!InDay(now)) {
+        Tell(m, DELAYGATE_MISUSE_NOW, OWN, now);
+        return 0;
+    }
+    given = (uint32_t)now;
+    return Poll(m, timer, OWN, hsec, periodic, &given);
+}
+
+int32_t ModelTimerPollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now) {
+    return PollAt(m, t, hsec, now, 0);
+}
+
+int32_t ModelTimerEveryAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now) {
+    return PollAt(m, t, hsec, now, 1);
+}
+
+int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now) {
+    ModelTimer *timer = Find(m, t);
+    if (!timer) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
+        return 0;
+    }
+    if (!InDay(now)) {
+        Tell(m, DELAYGATE_MISUSE_NOW, OWN, now);
+        return 0;
+    }
+    return (int32_t)LeftAt(timer, (uint32_t)now);
+}
+
+int32_t ModelDayHundredths(int32_t hours, int32_t minutes, int32_t seconds, int32_t hundredths) {
+    /* Wrap-around 32-bit arithmetic, done unsigned so that it is defined. */
+    const uint32_t hour = 360000UL;
+    const uint32_t minute = 6000UL;
+    const uint32_t second = 100UL;
+    const uint32_t sum = (uint32_t)hours * hour + (uint32_t)minutes * minute +
+                         (uint32_t)seconds * second + (uint32_t)hundredths;
+    return sum <= 0x7FFFFFFFUL ? (int32_t)sum : -(int32_t)(0xFFFFFFFFUL - sum) - 1;
+}
+
+int32_t ModelClockHundredths(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t hundredths) {
+    return (int32_t)((uint32_t)(hours % 24U) * 360000UL + (uint32_t)(minutes % 60U) * 6000UL +
+                     (uint32_t)(seconds % 60U) * 100UL + (uint32_t)(hundredths % 100U));
+}

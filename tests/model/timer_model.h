@@ -1,0 +1,99 @@
+/* A plain model of the timer's documented rules, written from the public
+ * header's contracts and sharing no code with the library: what every
+ * public operation answers, how it leaves the timer, which clock readings
+ * it takes and which misuse it tells. The differential test drives the
+ * library and this model with the same calls and compares the two.
+ *
+ * Plain C99 with 32-bit arithmetic spelled out, so that the same model
+ * runs on the host and on 8-bit and 32-bit microcontrollers. */
+#ifndef DELAYGATE_TESTS_TIMER_MODEL_H
+#define DELAYGATE_TESTS_TIMER_MODEL_H
+
+#include <stdint.h>
+
+#include <delaygate/config.h> /* the build's slot count */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define MODEL_DAY ((uint32_t)8640000UL)
+#define MODEL_HALF_DAY ((uint32_t)4320000UL)
+#define MODEL_SLOTS DELAYGATE_SLOT_COUNT
+#define MODEL_OWN_TIMERS 3
+#define MODEL_MAX_REPORTS 4
+
+/* One timer: idle, or running towards a deadline in hundredths of the day
+ * it was armed in (a deadline may lie beyond that day's end). */
+typedef struct ModelTimer {
+    int running;
+    uint32_t deadline;
+} ModelTimer;
+
+/* One misuse report: what, the slot number (-1 for an own timer) and the
+ * value told (the hsec, or the `now`). */
+typedef struct ModelReport {
+    int32_t what;
+    int32_t pos;
+    int32_t value;
+} ModelReport;
+
+/* The clock as the model sees it. A read answers `now`; with `move_pending`
+ * set, the first read still answers `now` and every read after it
+ * `later`. While `failing`, a read answers what the time base keeps: the
+ * latest good reading, or the start of its second on the local base. */
+typedef struct ModelClock {
+    uint32_t now;
+    uint32_t later;
+    int move_pending;
+    int failing;
+    int failure_keeps_second_start;
+    uint32_t last_good; /* 0 before any good read */
+    int32_t reads;      /* reads taken, good or failed */
+} ModelClock;
+
+typedef struct Model {
+    ModelTimer slots[MODEL_SLOTS];
+    ModelTimer own[MODEL_OWN_TIMERS];
+    ModelClock clock;
+    ModelReport reports[MODEL_MAX_REPORTS];
+    int report_count; /* may exceed MODEL_MAX_REPORTS: only the first are kept */
+} Model;
+
+/* Which timer a timer operation is given: a slot, an own timer, or NULL. */
+typedef enum ModelTimerKind { MODEL_SLOT, MODEL_OWN, MODEL_NULL } ModelTimerKind;
+typedef struct ModelTimerRef {
+    ModelTimerKind kind;
+    int32_t index;
+} ModelTimerRef;
+
+void ModelReset(Model *m);
+
+/* The numbered operations. */
+int32_t ModelDelaygate(Model *m, int32_t pos, int32_t hsec);
+int32_t ModelEvery(Model *m, int32_t pos, int32_t hsec);
+int32_t ModelRemaining(Model *m, int32_t pos);
+int32_t ModelNextDue(Model *m);
+/* DelaygateSlot: 1 with *ref for a slot in the table, 0 (and told) for
+ * one out of range, where *ref becomes the NULL timer. */
+int ModelSlot(Model *m, int32_t pos, ModelTimerRef *ref);
+
+/* The operations on a timer. */
+int32_t ModelTimerPoll(Model *m, ModelTimerRef t, int32_t hsec);
+int32_t ModelTimerEvery(Model *m, ModelTimerRef t, int32_t hsec);
+int32_t ModelTimerRemaining(Model *m, ModelTimerRef t);
+void ModelTimerCancel(Model *m, ModelTimerRef t);
+int32_t ModelNow(Model *m);
+int32_t ModelTimerPollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now);
+int32_t ModelTimerEveryAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now);
+int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now);
+
+/* The pure time-of-day arithmetic. */
+int32_t ModelDayHundredths(int32_t hours, int32_t minutes, int32_t seconds, int32_t hundredths);
+int32_t ModelClockHundredths(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t hundredths);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

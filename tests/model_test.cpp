@@ -1,0 +1,28 @@
+// The library against the model of its documented rules, over random
+// sequences of every public operation, on the fake clock: small and large
+// steps, midnight, steps back, and the clock moving between the two
+// readings of an arming poll. Fixed seeds, so that a failure repeats.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "fake_clock.h"
+#include "model/describe.h"
+#include "model/differential.h"
+
+namespace {
+
+void Set(int32_t /*day*/, uint32_t reading) { fakeclock::Set(reading); }
+void MoveAfterNextRead(uint32_t reading) { fakeclock::MoveAfterNextRead(reading); }
+
+TEST(Model, LibraryAgreesWithTheModelOverRandomSequences) {
+    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1};
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        DiffSeeded seeded{seed};
+        DiffFailure failure{};
+        ASSERT_EQ(DiffRun(&clock, DiffSource{DiffTakeSeeded, &seeded}, 3000, &failure), 0)
+            << "seed " << seed << ", " << model::Describe(failure);
+    }
+}
+
+} // namespace
