@@ -25,6 +25,11 @@ FakeClock wall{};
 FakeClock monotonic{};
 
 Hold* activeHold = nullptr;
+// Holds a thread that sets holdMyMonotonicRead inside its monotonic read,
+// after the reading is taken. Only that thread: the hold's own timed wait
+// reads the monotonic clock too.
+Hold* monotonicHold = nullptr;
+thread_local bool holdMyMonotonicRead = false;
 
 // 2026-12-13 10:00:00 UTC, read with TZ=UTC.
 constexpr time_t kTen = 1797156000;
@@ -61,6 +66,9 @@ extern "C" int clock_gettime(clockid_t clock, timespec* out) {
         return -1;
     }
     *out = fake.now;
+    if (clock == CLOCK_MONOTONIC && holdMyMonotonicRead && monotonicHold != nullptr) {
+        monotonicHold->Point();
+    }
     return 0;
 }
 
@@ -184,6 +192,66 @@ TEST_F(ClockFailure, SteadyBaseHoldsEveryDelayWhileItsClockFails) {
         }
         start += 100;
     }
+}
+
+TEST_F(ClockFailure, SteadyBaseReadsZeroBeforeItsFirstGoodReading) {
+    // Run alone (ctest runs each test in a process of its own): nothing
+    // has been read yet.
+    monotonic.failing = true;
+    EXPECT_EQ(DelaygateNow(), 0) << "midnight, not a made-up reading";
+}
+
+TEST_F(ClockFailure, SteadyBaseKeepsTheLatestReadingAfterAGapOfAnyLength) {
+    // A reading at 01:00, then nothing for the gap; a 60 s delay armed
+    // after it, and the clock fails 10 s later: the delay runs on with
+    // its true time left.
+    struct Gap {
+        const char* what;
+        time_t seconds;
+    };
+    time_t start = 86400 + 3600; // 01:00 of a steady day
+    for (const Gap gap : {Gap{"13 hours", 13 * 3600}, Gap{"23 hours", 23 * 3600},
+                          Gap{"3 days and 5 hours", 3 * 86400 + 5 * 3600},
+                          Gap{"400 days", 400 * 86400}}) {
+        SCOPED_TRACE(gap.what);
+        Set(monotonic, start, 0);
+        ASSERT_EQ(DelaygateNow(), At(1, 0, 0, 0));
+        Set(monotonic, start + gap.seconds, 0);
+        ASSERT_EQ(Delaygate(1, 6000), -1);
+        Set(monotonic, start + gap.seconds + 10, 0);
+        ASSERT_EQ(DelaygateRemaining(1), 5000);
+        monotonic.failing = true;
+        EXPECT_EQ(Delaygate(1, 6000), -1) << "a failed read ends no delay early";
+        EXPECT_EQ(DelaygateRemaining(1), 5000) << "and leaves it its true time";
+        Delaygate(1, 0);
+        start = ((start + gap.seconds) / 86400 + 1) * 86400 + 3600; // 01:00 of a later day
+    }
+}
+
+TEST_F(ClockFailureRace, SteadyBaseNeverKeepsAReadingThatLostARace) {
+    // A poll reads the clock and is held before it keeps that reading.
+    // Meanwhile the clock moves on, a half-day delay is armed from the
+    // newer reading, and the held poll is let go. A failed read must then
+    // answer the newer reading: the older one, kept over it, would put the
+    // deadline more than half a day ahead and end the delay at once.
+    Set(monotonic, 50000, 0);
+    ASSERT_EQ(DelaygateNow(), 5000000);
+    Set(monotonic, 50001, 0);
+    Hold hold;
+    monotonicHold = &hold;
+    std::thread reader = StartHeld(hold, 1, [] {
+        holdMyMonotonicRead = true;
+        DelaygateNow();
+    });
+    Set(monotonic, 50002, 0);
+    ASSERT_EQ(Delaygate(1, 4320000), -1);
+    hold.Release();
+    reader.join();
+    monotonicHold = nullptr;
+    monotonic.failing = true;
+    EXPECT_EQ(DelaygateNow(), 5000200) << "the newer reading, kept";
+    EXPECT_EQ(Delaygate(1, 4320000), -1) << "the half-day delay still runs";
+    Delaygate(1, 0);
 }
 
 TEST_F(ClockFailure, SteadyBaseRunsAcrossItsOwnDayBoundary) {

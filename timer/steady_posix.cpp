@@ -29,25 +29,31 @@ uint32_t DayHundredthsOf(const timespec& now) {
 // the slot was stored), so a failure holds every delay and ends none
 // early. kNone until the first good reading; a failure before it reads 0.
 //
-// Kept only when a reading moves ahead, so polls within one hundredth only
-// load it: at most a hundred stores a second, however many polls.
+// Stored only when a reading differs from the one kept, so polls within
+// one hundredth only load it: at most a hundred stores a second.
 constexpr uint32_t kNone = 0xFFFFFFFFU; // no reading of a day is this
 std::atomic<uint32_t> latest{kNone};
 
-// `reading` is to be kept over `kept`: it lies less than half a day after
-// it on the day's circle, or nothing is kept yet.
-bool Ahead(uint32_t reading, uint32_t kept) {
-    if (kept == kNone) {
-        return true;
-    }
-    const uint32_t step =
-        reading >= kept ? reading - kept : reading + kHundredthsPerDay - kept;
+// `reading` lies after `kept` on the day's circle, less than half a day on.
+bool Later(uint32_t reading, uint32_t kept) {
+    const uint32_t step = reading >= kept ? reading - kept : reading + kHundredthsPerDay - kept;
     return step != 0 && step < kHundredthsPerHalfDay;
 }
 
-void Keep(uint32_t reading) {
-    uint32_t kept = latest.load(std::memory_order_relaxed);
-    while (Ahead(reading, kept) &&
+// Keeps `reading`, taken after `before` was loaded. With no other store in
+// between, `reading` is the newer whatever the gap since `before` (a loop
+// may read nothing for days). Another poll that stored meanwhile took its
+// reading while this one was in flight, so the two lie close together and
+// the half-day circle tells which is later: a reading that lost a race is
+// never kept over a newer one.
+void Keep(uint32_t reading, uint32_t before) {
+    if (reading == before ||
+        latest.compare_exchange_strong(before, reading, std::memory_order_release,
+                                       std::memory_order_relaxed)) {
+        return;
+    }
+    uint32_t kept = before; // what the other poll stored
+    while (Later(reading, kept) &&
            !latest.compare_exchange_weak(kept, reading, std::memory_order_release,
                                          std::memory_order_relaxed)) {
     }
@@ -61,12 +67,13 @@ void Keep(uint32_t reading) {
 } // namespace
 
 uint32_t NowHundredths() {
+    const uint32_t before = latest.load(std::memory_order_relaxed);
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
         return LatestGood();
     }
     const uint32_t reading = DayHundredthsOf(now);
-    Keep(reading);
+    Keep(reading, before);
     return reading;
 }
 
