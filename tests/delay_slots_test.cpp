@@ -12,6 +12,11 @@
 #include "delaygate/delay_slots.h"
 #include "fake_clock.h"
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using fakeclock::At;
@@ -638,6 +643,32 @@ TEST_P(NumberedSlots, MisuseOfSlotNumbersAndTimersIsTold) {
     EXPECT_EQ(DelaygateSlot(0), DelaygateSlot(0));
     EXPECT_EQ(DelaygateSlot(99) - DelaygateSlot(0), 99) << "the table is an array of timers";
 }
+
+#if !defined(_WIN32)
+TEST(TimerStores, PollsOfARunningTimerStoreNothing) {
+    // Polls of a running timer only load its word: threads polling
+    // neighbouring timers must not fight over their cache line. A timer on
+    // a read-only page proves it, since any store there, even of the value
+    // the word already holds, faults.
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* memory = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* timers = static_cast<DelaygateTimer*>(memory);
+    fakeclock::Set(At(12, 0, 0));
+    ASSERT_EQ(DelaygateTimerPoll(&timers[0], 100), kRunning);
+    ASSERT_EQ(DelaygateTimerEvery(&timers[1], 100), kRunning);
+    ASSERT_EQ(mprotect(memory, page, PROT_READ), 0);
+    fakeclock::Set(At(12, 0, 0, 50));
+    const int32_t now = DelaygateNow();
+    EXPECT_EQ(DelaygateTimerPoll(&timers[0], 100), kRunning);
+    EXPECT_EQ(DelaygateTimerPoll(&timers[0], 7), kRunning) << "another delay, ignored";
+    EXPECT_EQ(DelaygateTimerPollAt(&timers[0], 100, now), kRunning);
+    EXPECT_EQ(DelaygateTimerEvery(&timers[1], 100), kRunning);
+    EXPECT_EQ(DelaygateTimerEveryAt(&timers[1], 100, now), kRunning);
+    EXPECT_EQ(DelaygateTimerRemaining(&timers[0]), 50);
+    munmap(memory, page);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(BothForms, Misuse, testing::Values(Form::kNumbered, Form::kOwned),
                          FormName);

@@ -37,6 +37,10 @@ protected:
                          int32_t (*poll)(int32_t, int32_t) = Delaygate) {
         return StartHeld(hold_, nth, [=] { *result = poll(pos, hsec); });
     }
+    // The same with a poll of a timer of the caller's.
+    std::thread StartHeldPoll(int nth, DelaygateTimer* timer, int32_t hsec, int32_t* result) {
+        return StartHeld(hold_, nth, [=] { *result = DelaygateTimerPoll(timer, hsec); });
+    }
     void Release() { hold_.Release(); }
 
 private:
@@ -118,6 +122,23 @@ TEST_F(SlotRace, MixedPollsOfOneSlotReportEachEndOnce) {
         EXPECT_EQ(DelaygateRemaining(5), 100);
         EXPECT_EQ(Delaygate(5, 0), 0);
     }
+}
+
+TEST_F(SlotRace, ArmingThatLosesToADelayAlreadyOverReportsThatEnd) {
+    // A finds its timer idle and is held after its second reading, before
+    // its compare-and-swap. Meanwhile B arms the timer and the clock passes
+    // B's deadline. A's swap fails; judging the word it finds afresh, A
+    // must report B's delay as over, not answer that one runs.
+    static DelaygateTimer timer;
+    DelaygateTimerCancel(&timer);
+    int32_t a = 99;
+    std::thread holder = StartHeldPoll(2, &timer, 100, &a);
+    ASSERT_EQ(DelaygateTimerPoll(&timer, 50), -1); // B: due at 12:00:00.50
+    fakeclock::Set(At(12, 0, 0, 60));
+    Release();
+    holder.join();
+    EXPECT_EQ(a, 0) << "A's poll finds B's deadline passed";
+    EXPECT_EQ(DelaygateTimerRemaining(&timer), 0) << "and leaves the timer idle";
 }
 
 } // namespace
