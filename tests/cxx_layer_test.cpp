@@ -5,8 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <ostream>
+#include <limits>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "delaygate/delaygate.hpp"
 #include "fake_clock.h"
@@ -26,7 +31,27 @@ static_assert(std::is_nothrow_move_constructible_v<delaygate::Timer>, "movable")
 delaygate::Timer staticTimer; // idle, with no set-up call
 
 int told = 0;
-void Count(int32_t /*what*/, int32_t /*pos*/, int32_t /*hsec*/) { ++told; }
+struct Report {
+    int32_t what;
+    int32_t pos;
+    int32_t value;
+    bool operator==(const Report& other) const {
+        return what == other.what && pos == other.pos && value == other.value;
+    }
+};
+std::vector<Report> reports;
+void PrintTo(const Report& r, std::ostream* out) {
+    *out << "(" << r.what << ", " << r.pos << ", " << r.value << ")";
+}
+void Count(int32_t what, int32_t pos, int32_t hsec) {
+    ++told;
+    reports.push_back(Report{what, pos, hsec});
+}
+
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 class CxxLayer : public ::testing::Test {
 protected:
@@ -36,6 +61,7 @@ protected:
         }
         fakeclock::Set(At(12, 0, 0));
         told = 0;
+        reports.clear();
         previous_ = DelaygateOnMisuse(Count);
     }
     void TearDown() override { DelaygateOnMisuse(previous_); }
@@ -151,6 +177,129 @@ TEST_F(CxxLayer, NumberedFormsAndMovingATimer) {
     delaygate::Timer second(std::move(first));
     EXPECT_EQ(second.remaining(), hundredths(200)) << "the move hands the delay on";
     EXPECT_EQ(first.remaining(), hundredths(0)) << "and leaves the source idle"; // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+}
+
+// Every kind of duration through after() and every() on an idle timer at
+// 12:00: what the call answers, what it armed (the time left right after)
+// and what the misuse handler heard.
+struct DurationCase {
+    const char* what;
+    std::function<bool(delaygate::Timer&)> call;
+    bool answer;
+    int32_t armed;
+    std::vector<Report> told;
+};
+
+TEST_F(CxxLayer, DurationsOfEveryKind) {
+    using std::chrono::duration;
+    const delaygate::instant noon(hundredths(At(12, 0, 0)));
+    const Report delay{DELAYGATE_MISUSE_DELAY, -1, 0};
+    const Report period{DELAYGATE_MISUSE_PERIOD, -1, 0};
+    auto with = [](Report r, int32_t value) { r.value = value; return r; };
+    const std::vector<DurationCase> cases = {
+        // Integer durations round up.
+        {"5 ms", [](auto& t) { return t.after(5ms); }, false, 1, {}},
+        {"1001 ms", [](auto& t) { return t.after(1001ms); }, false, 101, {}},
+        {"1 ns", [](auto& t) { return t.after(std::chrono::nanoseconds(1)); }, false, 1, {}},
+        {"12 h", [](auto& t) { return t.after(12h); }, false, 4320000, {}},
+        {"0 ms", [](auto& t) { return t.after(0ms); }, true, 0, {}},
+        {"-3 s", [](auto& t) { return t.after(-3s); }, true, 0, {}},
+        // Floating durations that are whole hundredths, up to their type's
+        // rounding error, arm that number; others round up.
+        {"0.1 s double", [](auto& t) { return t.after(duration<double>(0.1)); }, false, 10, {}},
+        {"0.1 s float", [](auto& t) { return t.after(duration<float>(0.1F)); }, false, 10, {}},
+        {"1.1 s double", [](auto& t) { return t.after(duration<double>(1.1)); }, false, 110, {}},
+        {"0.07 s float", [](auto& t) { return t.after(duration<float>(0.07F)); }, false, 7, {}},
+        {"0.3 s long double",
+         [](auto& t) { return t.after(duration<long double>(0.3L)); }, false, 30, {}},
+        {"0.30001 s", [](auto& t) { return t.after(duration<double>(0.30001)); }, false, 31, {}},
+        {"5 ms double",
+         [](auto& t) { return t.after(duration<double, std::milli>(5)); }, false, 1, {}},
+        {"0.123 s", [](auto& t) { return t.after(duration<double>(0.123)); }, false, 13, {}},
+        // NaN is misuse, never true; infinities and huge values clamp.
+        {"NaN", [](auto& t) { return t.after(duration<double>(kNaN)); }, false, 0,
+         {with(delay, kMin)}},
+        {"NaN float",
+         [](auto& t) { return t.after(duration<float>(std::numeric_limits<float>::quiet_NaN())); },
+         false, 0, {with(delay, kMin)}},
+        {"+inf", [](auto& t) { return t.after(duration<double>(kInf)); }, false, 0,
+         {with(delay, kMax)}},
+        {"-inf", [](auto& t) { return t.after(duration<double>(-kInf)); }, true, 0, {}},
+        {"a million hours", [](auto& t) { return t.after(std::chrono::hours(1000000)); }, false,
+         0, {with(delay, kMax)}},
+        {"1e30 s", [](auto& t) { return t.after(duration<double>(1e30)); }, false, 0,
+         {with(delay, kMax)}},
+        {"-1e30 s", [](auto& t) { return t.after(duration<double>(-1e30)); }, true, 0, {}},
+        {"13 h", [](auto& t) { return t.after(13h); }, false, 0, {with(delay, 4680000)}},
+        // The same limits with a reading of the caller's.
+        {"13 h at noon", [&](auto& t) { return t.after(13h, noon); }, false, 0,
+         {with(delay, 4680000)}},
+        {"NaN at noon", [&](auto& t) { return t.after(duration<double>(kNaN), noon); }, false, 0,
+         {with(delay, kMin)}},
+        // Periods.
+        {"every 0.1 s double",
+         [](auto& t) { return t.every(duration<double>(0.1)); }, false, 10, {}},
+        {"every 0 ms", [](auto& t) { return t.every(0ms); }, false, 0, {with(period, -1)}},
+        {"every -1 s", [](auto& t) { return t.every(-1s); }, false, 0, {with(period, -100)}},
+        {"every -1 s at noon", [&](auto& t) { return t.every(-1s, noon); }, false, 0,
+         {with(period, -100)}},
+        {"every NaN", [](auto& t) { return t.every(duration<double>(kNaN)); }, false, 0,
+         {with(period, kMin)}},
+        {"every +inf", [](auto& t) { return t.every(duration<double>(kInf)); }, false, 0,
+         {with(period, kMax)}},
+        {"every 13 h at noon", [&](auto& t) { return t.every(13h, noon); }, false, 0,
+         {with(period, 4680000)}},
+    };
+    for (const DurationCase& c : cases) {
+        delaygate::Timer timer;
+        reports.clear();
+        EXPECT_EQ(c.call(timer), c.answer) << c.what;
+        EXPECT_EQ(timer.remaining().count(), c.armed) << c.what;
+        EXPECT_EQ(reports, c.told) << c.what;
+    }
+}
+
+TEST_F(CxxLayer, ReadingsOutsideTheDayAreToldAndNeverAnEnd) {
+    for (const int32_t bad : {8640000, -1, kMax, kMin}) {
+        SCOPED_TRACE(bad);
+        const delaygate::instant at{hundredths(bad)};
+        const Report told{DELAYGATE_MISUSE_NOW, -1, bad};
+        delaygate::Timer idle;
+        delaygate::Timer running;
+        ASSERT_FALSE(running.after(1s));
+        reports.clear();
+        EXPECT_FALSE(idle.after(1s, at));
+        EXPECT_FALSE(idle.every(1s, at));
+        EXPECT_FALSE(idle.after(0s, at)) << "not even a delay over at once";
+        EXPECT_FALSE(running.after(1s, at));
+        EXPECT_FALSE(running.after(0s, at)) << "and it cancels nothing";
+        EXPECT_EQ(reports, std::vector<Report>(5, told));
+        EXPECT_EQ(idle.remaining().count(), 0);
+        EXPECT_EQ(running.remaining().count(), 100);
+        EXPECT_EQ(running.remaining(at).count(), 0);
+    }
+}
+
+TEST_F(CxxLayer, EveryTenthOfASecondAsADoubleEndsTenTimesASecond) {
+    delaygate::Timer timer;
+    int ends = 0;
+    for (uint32_t t = 0; t <= 220; ++t) {
+        fakeclock::Set(At(12, 0, 0) + t);
+        ends += timer.every(std::chrono::duration<double>(0.1)) ? 1 : 0;
+    }
+    EXPECT_EQ(ends, 22) << "2.2 s of polls every hundredth";
+}
+
+TEST_F(CxxLayer, MoveAssignmentHandsTheDelayOnAndLeavesTheSourceIdle) {
+    delaygate::Timer source;
+    delaygate::Timer target;
+    ASSERT_FALSE(source.after(2s));
+    ASSERT_FALSE(target.after(5s));
+    target = std::move(source);
+    EXPECT_EQ(target.remaining().count(), 200) << "the source's delay, not its own";
+    EXPECT_EQ(source.remaining().count(), 0) << "the source is idle"; // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+    EXPECT_FALSE(source.after(1s)) << "and arms anew"; // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+    EXPECT_EQ(source.remaining().count(), 100);
 }
 
 } // namespace

@@ -4,8 +4,14 @@
 // microcontroller builds with a C++ standard library (it needs <chrono>).
 // No exceptions, no heap: every operation is noexcept.
 //
-// Any duration is rounded up to whole hundredths of a second, so no delay
-// is shorter than asked: 5 ms is 1 hundredth, 1001 ms is 101.
+// An integer duration is rounded up to whole hundredths of a second, so no
+// delay is shorter than asked: 5 ms is 1 hundredth, 1001 ms is 101. A
+// floating-point duration that is a whole number of hundredths up to its
+// type's rounding error is that number (0.1 s as a double or a float is
+// 10, though neither type holds 0.1 exactly); any other rounds up too
+// (0.30001 s is 31, 5 ms is 1). A NaN duration is misuse: the misuse
+// handler hears of it as the delay or period INT32_MIN, and the answer is
+// false.
 //
 //   delaygate::Timer blink;              // idle; static, member or stack
 //   for (;;) {
@@ -45,8 +51,24 @@ private:
 
 namespace detail {
 
-// d in whole hundredths, rounded up; beyond the range of int32_t, clamped
-// to it (far over the longest delay, so the library reports it).
+// True for a NaN count; integer counts never are.
+template <typename Rep, typename Period>
+constexpr bool IsNaN(std::chrono::duration<Rep, Period> d) noexcept {
+    if constexpr (std::chrono::treat_as_floating_point_v<Rep>) {
+        return !(d.count() == d.count());
+    } else {
+        return false;
+    }
+}
+
+// What the library is told for a NaN duration: a value no delay or period
+// can have.
+constexpr std::int32_t kNaNArgument = std::numeric_limits<std::int32_t>::min();
+
+// d in whole hundredths: rounded up, except that a floating count within
+// its type's rounding error of a whole number is that number. Beyond the
+// range of int32_t, clamped to it (far over the longest delay, so the
+// library reports it). d must not be NaN.
 template <typename Rep, typename Period>
 constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexcept {
     using wide = std::chrono::duration<long double, std::centi>;
@@ -60,19 +82,55 @@ constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexce
         return std::numeric_limits<std::int32_t>::max();
     }
     auto whole = static_cast<std::int32_t>(exact); // toward zero
+    if constexpr (std::chrono::treat_as_floating_point_v<Rep>) {
+        // A few units in the last place of Rep, relative to the count: the
+        // error of holding a decimal count such as 0.1 in binary.
+        constexpr long double ulps = 4 * static_cast<long double>(std::numeric_limits<Rep>::epsilon());
+        const long double slack = (exact < 0 ? -exact : exact) * ulps;
+        if (exact - static_cast<long double>(whole) <= slack &&
+            static_cast<long double>(whole) - exact <= slack) {
+            return whole;
+        }
+        if (static_cast<long double>(whole) + 1 - exact <= slack) {
+            return whole + 1;
+        }
+    }
     if (static_cast<long double>(whole) < exact) {
         ++whole;
     }
     return whole;
 }
 
-// What after() passes for a duration of zero or less: such a delay is over
-// at once and arms nothing (see Timer::after).
-constexpr bool OverAtOnce(std::int32_t h) noexcept { return h <= 0; }
-
 // A period of zero or less is misuse; the library hears of it as a
 // negative period (0 would mean cancel there).
 constexpr std::int32_t PeriodArgument(std::int32_t h) noexcept { return h <= 0 ? (h == 0 ? -1 : h) : h; }
+
+// The common body of every after(): `poll` is the library's poll of the
+// timer with a delay in hundredths, and `served` says whether the timer and
+// the reading were ones the library serves (otherwise it answers 0 for the
+// misuse, which is no end). A delay of zero or less is over at once: the
+// poll gets 0 and cancels.
+template <typename Rep, typename Period, typename Poll>
+bool After(std::chrono::duration<Rep, Period> d, Poll poll, bool served) noexcept {
+    if (IsNaN(d)) {
+        poll(kNaNArgument);
+        return false;
+    }
+    const std::int32_t h = ToHundredths(d);
+    return poll(h > 0 || !served ? h : 0) == 0 && served && h <= DELAYGATE_MAX_DELAY;
+}
+
+// The common body of every every(), as After's.
+template <typename Rep, typename Period, typename Poll>
+bool Every(std::chrono::duration<Rep, Period> d, Poll poll, bool served) noexcept {
+    const std::int32_t h = IsNaN(d) ? kNaNArgument : PeriodArgument(ToHundredths(d));
+    return poll(h) == 0 && served && h > 0 && h <= DELAYGATE_MAX_PERIOD;
+}
+
+// A reading the At operations take: within the day.
+constexpr bool InDay(std::int32_t now) noexcept {
+    return now >= 0 && now < DELAYGATE_HUNDREDTHS_PER_DAY;
+}
 
 } // namespace detail
 
@@ -101,42 +159,37 @@ public:
     // True once when a delay of d is over; the call after that arms again.
     // d matters only on the call that arms. A d of zero or less is over at
     // once: true, and the timer is left idle (a running delay is
-    // cancelled). A d over half a day is misuse: the misuse handler hears
-    // of it, and the answer is false.
+    // cancelled). A d over half a day, or NaN, is misuse: the misuse
+    // handler hears of it, and the answer is false.
     template <typename Rep, typename Period>
     bool after(std::chrono::duration<Rep, Period> d) noexcept {
-        const std::int32_t h = detail::ToHundredths(d);
-        if (detail::OverAtOnce(h)) {
-            cancel();
-            return true;
-        }
-        return DelaygateTimerPoll(&timer_, h) == 0 && h <= DELAYGATE_MAX_DELAY;
+        return detail::After(d, [this](std::int32_t h) { return DelaygateTimerPoll(&timer_, h); },
+                             true);
     }
-    // The same, judged against `at` from now() instead of the clock.
+    // The same, judged against `at` from now() instead of the clock. An
+    // `at` outside the day is misuse: told, the timer untouched, and false.
     template <typename Rep, typename Period>
     bool after(std::chrono::duration<Rep, Period> d, instant at) noexcept {
-        const std::int32_t h = detail::ToHundredths(d);
-        if (detail::OverAtOnce(h)) {
-            cancel();
-            return true;
-        }
-        return DelaygateTimerPollAt(&timer_, h, at.since_midnight().count()) == 0 &&
-               h <= DELAYGATE_MAX_DELAY;
+        const std::int32_t now = at.since_midnight().count();
+        return detail::After(
+            d, [this, now](std::int32_t h) { return DelaygateTimerPollAt(&timer_, h, now); },
+            detail::InDay(now));
     }
 
     // True once per period d, on phase (the next deadline is the last one
-    // plus whole periods). A period of zero or less, or over half a day, is
-    // misuse: the handler hears of it, and the answer is false.
+    // plus whole periods). A period of zero or less, over half a day, or
+    // NaN is misuse: the handler hears of it, and the answer is false.
     template <typename Rep, typename Period>
     bool every(std::chrono::duration<Rep, Period> d) noexcept {
-        const std::int32_t h = detail::PeriodArgument(detail::ToHundredths(d));
-        return DelaygateTimerEvery(&timer_, h) == 0 && h > 0 && h <= DELAYGATE_MAX_PERIOD;
+        return detail::Every(d, [this](std::int32_t h) { return DelaygateTimerEvery(&timer_, h); },
+                             true);
     }
     template <typename Rep, typename Period>
     bool every(std::chrono::duration<Rep, Period> d, instant at) noexcept {
-        const std::int32_t h = detail::PeriodArgument(detail::ToHundredths(d));
-        return DelaygateTimerEveryAt(&timer_, h, at.since_midnight().count()) == 0 && h > 0 &&
-               h <= DELAYGATE_MAX_PERIOD;
+        const std::int32_t now = at.since_midnight().count();
+        return detail::Every(
+            d, [this, now](std::int32_t h) { return DelaygateTimerEveryAt(&timer_, h, now); },
+            detail::InDay(now));
     }
 
     // Time left until the deadline: at least 1 hundredth while it runs, 0
@@ -176,19 +229,14 @@ constexpr bool InTable(std::int32_t pos) noexcept { return pos >= 0 && pos < DEL
 // and a slot out of range answers false.
 template <typename Rep, typename Period>
 bool after(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
-    const std::int32_t h = detail::ToHundredths(d);
-    if (detail::OverAtOnce(h) && detail::InTable(pos)) {
-        Delaygate(pos, 0);
-        return true;
-    }
-    return Delaygate(pos, h) == 0 && detail::InTable(pos) && h <= DELAYGATE_MAX_DELAY;
+    return detail::After(d, [pos](std::int32_t h) { return Delaygate(pos, h); },
+                         detail::InTable(pos));
 }
 
 template <typename Rep, typename Period>
 bool every(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
-    const std::int32_t h = detail::PeriodArgument(detail::ToHundredths(d));
-    return DelaygateEvery(pos, h) == 0 && detail::InTable(pos) && h > 0 &&
-           h <= DELAYGATE_MAX_PERIOD;
+    return detail::Every(d, [pos](std::int32_t h) { return DelaygateEvery(pos, h); },
+                         detail::InTable(pos));
 }
 
 } // namespace delaygate
