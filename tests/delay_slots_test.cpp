@@ -614,6 +614,31 @@ TEST_P(Misuse, ValidCallsTellNothing) {
     EXPECT_TRUE(reports.empty()) << reports.size() << " told, the first " << reports[0];
 }
 
+// A handler that misuses the library itself: each of its own misuses
+// would call it again, without end.
+int handlerDepth = 0;
+int deepest = 0;
+void MisusingHandler(int32_t what, int32_t pos, int32_t hsec) {
+    Record(what, pos, hsec);
+    deepest = ++handlerDepth > deepest ? handlerDepth : deepest;
+    EXPECT_EQ(Delaygate(100, 10), 0);
+    EXPECT_EQ(DelaygateTimerPoll(nullptr, 5), 0);
+    --handlerDepth;
+}
+
+TEST(MisuseHandler, MisuseInsideTheHandlerIsNotToldAgain) {
+    reports.clear();
+    deepest = 0;
+    const DelaygateMisuseHandler previous = DelaygateOnMisuse(MisusingHandler);
+    EXPECT_EQ(Delaygate(-1, 7), 0);
+    EXPECT_EQ(DelaygateTimerPollAt(nullptr, 3, 0), 0);
+    DelaygateOnMisuse(previous);
+    const std::vector<Report> expected = {{DELAYGATE_MISUSE_SLOT, -1, 7},
+                                          {DELAYGATE_MISUSE_NULL_TIMER, -1, 3}};
+    EXPECT_EQ(reports, expected) << "each outer misuse once, the handler's own never";
+    EXPECT_EQ(deepest, 1) << "the handler never runs inside itself";
+}
+
 TEST_P(NumberedSlots, MisuseOfSlotNumbersAndTimersIsTold) {
     reports.clear();
     const DelaygateMisuseHandler previous = DelaygateOnMisuse(Record);

@@ -215,8 +215,10 @@ DELAYGATE_API int32_t DelaygateTimerRemaining(const DelaygateTimer *timer);
 DELAYGATE_API void DelaygateTimerCancel(DelaygateTimer *timer);
 
 /* Slot pos (0 .. DELAYGATE_SLOT_COUNT - 1) as a timer, for the functions
- * above; NULL for a number out of range. Delaygate(pos, h) and
- * DelaygateTimerPoll(DelaygateSlot(pos), h) are the same poll. */
+ * above; NULL for a number out of range, told as DELAYGATE_MISUSE_SLOT
+ * (with hsec 0). Delaygate(pos, h) and DelaygateTimerPoll(DelaygateSlot(pos),
+ * h) are the same poll; for a number out of range the second tells two
+ * misuses, the slot here and then the NULL timer in the poll. */
 DELAYGATE_API DelaygateTimer *DelaygateSlot(int32_t pos);
 
 /* ---- One reading per pass ----
@@ -250,6 +252,13 @@ DELAYGATE_API int32_t DelaygateTimerRemainingAt(const DelaygateTimer *timer, int
  * included; a delay or period is checked on every poll that passes one,
  * armed or not. The handler may be called from any thread or interrupt
  * that polls.
+ *
+ * A handler may call any operation of the library. A misuse it makes
+ * itself is not told (that would call the handler again, without end):
+ * the call answers as usual. On hosts this holds per thread; on a chip
+ * with no operating system it holds for the core, so an interrupt that
+ * misuses the library while the main loop's handler runs is not told
+ * either.
  *
  * DelaygateOnMisuse installs `handler` (NULL: none, the default) and
  * returns the one it replaces. */
