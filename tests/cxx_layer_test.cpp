@@ -239,7 +239,7 @@ TEST_F(CxxLayer, DurationsOfEveryKind) {
         // Periods.
         {"every 0.1 s double",
          [](auto& t) { return t.every(duration<double>(0.1)); }, false, 10, {}},
-        {"every 0 ms", [](auto& t) { return t.every(0ms); }, false, 0, {with(period, -1)}},
+        {"every 0 ms", [](auto& t) { return t.every(0ms); }, false, 0, {with(period, 0)}},
         {"every -1 s", [](auto& t) { return t.every(-1s); }, false, 0, {with(period, -100)}},
         {"every -1 s at noon", [&](auto& t) { return t.every(-1s, noon); }, false, 0,
          {with(period, -100)}},

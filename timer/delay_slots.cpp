@@ -44,6 +44,10 @@ extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) { return PollSlot(pos, h
 
 extern "C" int32_t DelaygateEvery(int32_t pos, int32_t hsec) { return PollSlot(pos, hsec, true); }
 
+extern "C" int32_t DelaygateStatus(int32_t pos, int32_t hsec, int32_t now, int32_t how) {
+    return InTable(pos, hsec) ? WordStatus(&slots[pos].state_, hsec, now, how, pos) : kStatusMisuse;
+}
+
 extern "C" DelaygateTimer* DelaygateSlot(int32_t pos) {
     return InTable(pos, 0) ? &slots[pos] : nullptr;
 }

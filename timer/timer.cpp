@@ -39,14 +39,28 @@ uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
 }
 
 // Where a poll's readings come from: the clock, or one reading the caller
-// took for a whole pass.
-struct ReadTheClock {
+// took for a whole pass. Built for speed, each has a poll body of its own;
+// built for size (a microcontroller's firmware), one body serves both and
+// asks at each read which it has.
+#if defined(__OPTIMIZE_SIZE__)
+struct Reading {
+    bool given;
+    uint32_t now;
+    uint32_t operator()() const { return given ? now : NowHundredths(); }
+};
+inline Reading ReadTheClock() { return Reading{false, 0}; }
+inline Reading GivenReading(uint32_t now) { return Reading{true, now}; }
+#else
+struct FromTheClock {
     uint32_t operator()() const { return NowHundredths(); }
 };
-struct GivenReading {
+struct Given {
     uint32_t now;
     uint32_t operator()() const { return now; }
 };
+inline FromTheClock ReadTheClock() { return FromTheClock{}; }
+inline Given GivenReading(uint32_t now) { return Given{now}; }
+#endif
 
 // A poll's view of a word it found as `seen`: the deadline and the judged
 // reading it compares. For an idle timer, the deadline of a delay of hsec
@@ -66,47 +80,57 @@ View Look(uint32_t seen, int32_t hsec, Reading reading) {
     return view;
 }
 
-// A NULL timer: told as misuse, answered 0. Out of line, so that the
-// check on the valid path is a compare and a branch.
-[[gnu::noinline, gnu::cold]] int32_t NullTimer(int32_t hsec) {
-    ReportMisuse(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec);
-    return kFalse;
-}
+// What the polls below are told by `how`: the public DELAYGATE_POLL_ flags,
+// and whether misuse answers as the status forms say it (kStatusMisuse) or
+// as the plain polls do (0, which is kStatusOver).
+// A byte, so that passing it costs an 8-bit chip one register.
+using How = uint8_t;
+constexpr How kPollFlags = DELAYGATE_POLL_EVERY | DELAYGATE_POLL_AT | DELAYGATE_POLL_NO_CANCEL;
+constexpr How kAnswerStatus = 0x80;
+static_assert((kPollFlags & kAnswerStatus) == 0, "a flag of its own");
 
-// One poll. A delay (periodic false) leaves the timer idle at its end; a
-// periodic timer is re-armed on its phase in the same compare-and-swap
-// that reports the end, so it is never idle in between.
+// One poll. A delay leaves the timer idle at its end; a periodic timer
+// (DELAYGATE_POLL_EVERY) is re-armed on its phase in the same
+// compare-and-swap that reports the end, so it is never idle in between.
+// Answers kStatusRunning (the plain polls' -1), kStatusOver (0), or for
+// misuse what `how` asks. The running and over answers are the plain
+// polls' own, so those call this and return what it answers.
+//
+// The delay or period is judged once: timed exactly (valid), or misuse,
+// told here. Misuse still polls a running timer, and its end answers as
+// misuse. An idle timer is armed only with a valid delay or period, or
+// with a delay up to a day (which is over on the poll that arms it).
 template <typename Reading>
-[[gnu::noinline]] int32_t PollFully(uint32_t* word, int32_t hsec, bool periodic, int32_t pos,
+[[gnu::noinline]] int32_t PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos,
                                     Reading reading) {
-    if (word == nullptr) {
-        return NullTimer(hsec); // only a caller's timer can be NULL
-    }
-    if (hsec == 0) {
+    const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
+    if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
         StoreWord(word, 0);
-        return kFalse;
+        return kStatusOver;
     }
-    const bool rearm = periodic && WithinHalfADay(hsec);
-    const bool armable = periodic ? rearm : Armable(hsec);
-    if (!(periodic ? rearm : WithinHalfADay(hsec))) {
+    const bool valid = WithinHalfADay(hsec);
+    if (!valid) {
         ReportMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
     }
+    const int32_t over = valid || (how & kAnswerStatus) == 0 ? kStatusOver : kStatusMisuse;
+    const bool neverArmed = !valid && (periodic || !Armable(hsec));
+    const bool rearm = periodic && valid;
     uint32_t seen = LoadWord(word);
     // Each pass judges the word as `seen`; a compare-and-swap that finds it
     // changed by another poll starts a new pass with what it holds.
     for (;;) {
-        if (!IsRunning(seen) && !armable) {
-            return kFalse; // over before it began; the timer stays idle
+        if (!IsRunning(seen) && neverArmed) {
+            return over; // the timer stays idle, and no clock is read
         }
         const View view = Look(seen, hsec, reading);
         if (view.deadline > view.lastReading) {
             if (IsRunning(seen) || CompareExchangeWord(word, &seen, kRunning | view.deadline)) {
-                return kTrue;
+                return kStatusRunning;
             }
             continue;
         }
         if (!IsRunning(seen) && !rearm) {
-            return kFalse; // armed and over at once: the timer stays as it was
+            return over; // armed and over at once: the timer stays as it was
         }
         // The deadline is reached. Exactly one poll reports it: the one
         // whose compare-and-swap moves the word on.
@@ -114,7 +138,7 @@ template <typename Reading>
             rearm ? NextOnPhase(view.deadline, view.lastReading, static_cast<uint32_t>(hsec))
                   : view.deadline;
         if (CompareExchangeWord(word, &seen, next)) {
-            return kFalse;
+            return over;
         }
     }
 }
@@ -123,74 +147,105 @@ template <typename Reading>
 // timers against one reading inlines: a running timer, a valid delay or
 // period, and a deadline ahead. One load and one comparison; anything else
 // goes the whole way. The caller has checked `word` and `now`.
-inline int32_t PollGiven(uint32_t* word, int32_t hsec, bool periodic, uint32_t now) {
+inline int32_t PollGiven(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
     const uint32_t seen = LoadWord(word);
     if (IsRunning(seen) && WithinHalfADay(hsec) &&
         Deadline(seen) > JudgedReading(Deadline(seen), now)) {
-        return kTrue;
+        return kStatusRunning;
     }
-    return PollFully(word, hsec, periodic, kOwnTimer, GivenReading{now});
+    return PollFully(word, hsec, how, pos, GivenReading(now));
 }
 
-// A `now` outside the day's readings: told as misuse, answered 0, and
-// nothing touched. Out of line, as NullTimer is.
-[[gnu::noinline, gnu::cold]] int32_t BadNow(int32_t now) {
-    ReportMisuse(DELAYGATE_MISUSE_NOW, kOwnTimer, now);
-    return kFalse;
+// A NULL timer: told as misuse. Every operation on a timer of the caller's
+// asks here first, and only here. Out of line, so that the check on the
+// valid path is a compare and a branch.
+[[gnu::noinline, gnu::cold]] void TellNullTimer(int32_t hsec) {
+    ReportMisuse(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec);
 }
 
-bool NowInDay(int32_t now) { return static_cast<uint32_t>(now) < kHundredthsPerDay; }
-
-bool ValidNow(int32_t now) { return NowInDay(now) || BadNow(now) != kFalse; }
-
-bool ValidTimer(const DelaygateTimer* timer, int32_t hsec) {
-    return timer != nullptr || NullTimer(hsec) != kFalse;
-}
-
-// The word of a caller's timer; NULL for a NULL timer, which Poll tells.
-uint32_t* WordOf(DelaygateTimer* timer) { return timer != nullptr ? &timer->state_ : nullptr; }
-
-int32_t PollOwn(DelaygateTimer* timer, int32_t hsec, bool periodic) {
-    return PollFully(WordOf(timer), hsec, periodic, kOwnTimer, ReadTheClock{});
-}
-
-// Inlined into each At operation, so that the checks on the valid path
-// are compares and branches, with no call.
-[[gnu::always_inline]] inline int32_t PollOwnAt(DelaygateTimer* timer, int32_t hsec, bool periodic,
-                                                int32_t now) {
-    if (timer == nullptr) {
-        return NullTimer(hsec);
+inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
+    if (timer != nullptr) {
+        return false;
     }
-    if (!NowInDay(now)) {
-        return BadNow(now);
+    TellNullTimer(hsec);
+    return true;
+}
+
+// A `now` outside the day's readings: told as misuse, and the operation
+// touches nothing. Out of line, as TellNullTimer is.
+[[gnu::noinline, gnu::cold]] void TellBadNow(int32_t pos, int32_t now) {
+    ReportMisuse(DELAYGATE_MISUSE_NOW, pos, now);
+}
+
+inline bool BadNow(int32_t pos, int32_t now) {
+    if (static_cast<uint32_t>(now) < kHundredthsPerDay) {
+        return false;
     }
-    return PollGiven(&timer->state_, hsec, periodic, static_cast<uint32_t>(now));
+    TellBadNow(pos, now);
+    return true;
+}
+
+// A poll of a caller's timer on the clock: one body for both plain polls.
+[[gnu::noinline]] int32_t OwnPoll(DelaygateTimer* timer, int32_t hsec, How how) {
+    if (Missing(timer, hsec)) {
+        return kFalse;
+    }
+    return PollFully(&timer->state_, hsec, how, kOwnTimer, ReadTheClock());
+}
+
+// An At poll of a caller's timer, inlined into each At operation so that
+// the checks on the valid path are compares and branches, with no call.
+[[gnu::always_inline]] inline int32_t OwnAt(DelaygateTimer* timer, int32_t hsec, How how,
+                                            int32_t now) {
+    if (Missing(timer, hsec) || BadNow(kOwnTimer, now)) {
+        return kFalse;
+    }
+    return PollGiven(&timer->state_, hsec, how, kOwnTimer, static_cast<uint32_t>(now));
 }
 
 } // namespace
 
 int32_t delaygate::PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
-    return PollFully(word, hsec, periodic, pos, ReadTheClock{});
+    return PollFully(word, hsec, periodic ? DELAYGATE_POLL_EVERY : 0, pos, ReadTheClock());
+}
+
+int32_t delaygate::WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
+    const How flags = static_cast<How>((how & kPollFlags) | kAnswerStatus); // other bits mean nothing
+    if ((flags & DELAYGATE_POLL_AT) == 0) {
+        return PollFully(word, hsec, flags, pos, ReadTheClock());
+    }
+    if (BadNow(pos, now)) {
+        return kStatusMisuse;
+    }
+    return PollGiven(word, hsec, flags, pos, static_cast<uint32_t>(now));
 }
 
 extern "C" int32_t DelaygateTimerPoll(DelaygateTimer* timer, int32_t hsec) {
-    return PollOwn(timer, hsec, false);
+    return OwnPoll(timer, hsec, 0);
 }
 
 extern "C" int32_t DelaygateTimerEvery(DelaygateTimer* timer, int32_t hsec) {
-    return PollOwn(timer, hsec, true);
+    return OwnPoll(timer, hsec, DELAYGATE_POLL_EVERY);
 }
 
 extern "C" int32_t DelaygateTimerPollAt(DelaygateTimer* timer, int32_t hsec, int32_t now) {
-    return PollOwnAt(timer, hsec, false, now);
+    return OwnAt(timer, hsec, DELAYGATE_POLL_AT, now);
 }
 
 extern "C" int32_t DelaygateTimerEveryAt(DelaygateTimer* timer, int32_t hsec, int32_t now) {
-    return PollOwnAt(timer, hsec, true, now);
+    return OwnAt(timer, hsec, DELAYGATE_POLL_AT | DELAYGATE_POLL_EVERY, now);
+}
+
+extern "C" int32_t DelaygateTimerStatus(DelaygateTimer* timer, int32_t hsec, int32_t now,
+                                        int32_t how) {
+    if (Missing(timer, hsec)) {
+        return kStatusMisuse;
+    }
+    return WordStatus(&timer->state_, hsec, now, how, kOwnTimer);
 }
 
 extern "C" int32_t DelaygateTimerRemaining(const DelaygateTimer* timer) {
-    if (!ValidTimer(timer, 0)) {
+    if (Missing(timer, 0)) {
         return 0;
     }
     const uint32_t word = LoadWord(&timer->state_);
@@ -198,14 +253,14 @@ extern "C" int32_t DelaygateTimerRemaining(const DelaygateTimer* timer) {
 }
 
 extern "C" int32_t DelaygateTimerRemainingAt(const DelaygateTimer* timer, int32_t now) {
-    if (!ValidTimer(timer, 0) || !ValidNow(now)) {
+    if (Missing(timer, 0) || BadNow(kOwnTimer, now)) {
         return 0;
     }
     return RemainingOf(LoadWord(&timer->state_), static_cast<uint32_t>(now));
 }
 
 extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {
-    if (ValidTimer(timer, 0)) {
+    if (!Missing(timer, 0)) {
         StoreWord(&timer->state_, 0);
     }
 }

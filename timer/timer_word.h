@@ -5,12 +5,20 @@
 
 #include <stdint.h>
 
+#include "delaygate/delay_slots.h"
 #include "time_units.h"
 
 namespace delaygate {
 
 constexpr int32_t kTrue = -1; // truth travels as all bits set
 constexpr int32_t kFalse = 0;
+
+// What a poll did: the DELAYGATE_STATUS_ values. The first two are the
+// plain polls' answers too; those answer misuse as 0.
+constexpr int32_t kStatusRunning = DELAYGATE_STATUS_RUNNING;
+constexpr int32_t kStatusOver = DELAYGATE_STATUS_OVER;
+constexpr int32_t kStatusMisuse = DELAYGATE_STATUS_MISUSE;
+static_assert(kStatusRunning == kTrue && kStatusOver == kFalse, "the plain answers");
 
 // The slot number a misuse report gives for a timer of the caller's.
 constexpr int32_t kOwnTimer = -1;
@@ -46,6 +54,10 @@ inline uint32_t Left(uint32_t deadline, uint32_t reading) {
 // (periodic false) or a period. `pos` names the slot in a misuse report
 // (kOwnTimer for a caller's timer). Defined once, in timer.cpp.
 int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos);
+
+// The same poll with a DELAYGATE_POLL_ sum, answering a status. `now`
+// is looked at only with DELAYGATE_POLL_AT.
+int32_t WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos);
 
 // Hundredths left of the timer whose word is `word`, at `reading`.
 inline int32_t RemainingOf(uint32_t word, uint32_t reading) {

@@ -16,7 +16,7 @@ inline const char* OpName(int32_t op) {
         "Delaygate", "DelaygateEvery", "DelaygateRemaining", "DelaygateNextDue", "DelaygateSlot",
         "DelaygateTimerPoll", "DelaygateTimerEvery", "DelaygateTimerRemaining",
         "DelaygateTimerCancel", "DelaygateNow", "DelaygateTimerPollAt", "DelaygateTimerEveryAt",
-        "DelaygateTimerRemainingAt", "DayHundredths", "ClockHundredths", "clock step",
+        "DelaygateTimerRemainingAt", "DelaygateStatus", "DelaygateTimerStatus", "DayHundredths", "ClockHundredths", "clock step",
         "clock fails", "state check: RemainingAt"};
     static_assert(sizeof names / sizeof names[0] == DIFF_OP_COUNT, "a name for every step");
     return op >= 0 && op < DIFF_OP_COUNT ? names[op] : "?";
@@ -33,6 +33,9 @@ inline std::string Target(int32_t target) {
 }
 
 inline std::string FieldName(int32_t field) {
+    if (field == -1) {
+        return "slots the model follows (too many touched)";
+    }
     if (field == 0) {
         return "answer";
     }
@@ -48,9 +51,9 @@ inline std::string Describe(const DiffFailure& f) {
     out << "step " << f.step << ": " << FieldName(f.field) << " library " << f.library
         << ", model " << f.model << "\nlast steps, oldest first:\n";
     for (int32_t k = 0; k < f.trail_count; ++k) {
-        const DiffStep& s = f.trail[k];
+        const DiffStep& s = f.trail[(f.trail_start + k) % DIFF_TRAIL];
         out << "  clock " << s.clock << ": " << OpName(s.op) << " " << Target(s.target) << " hsec "
-            << s.hsec << " now " << s.now << "\n";
+            << s.hsec << " now " << s.now << " how " << s.how << "\n";
     }
     return out.str();
 }

@@ -156,6 +156,7 @@ static void Begin(Run *run, int32_t op) {
     run->step.target = 0;
     run->step.hsec = 0;
     run->step.now = 0;
+    run->step.how = 0;
     run->step.clock = run->model.clock.now;
     toldCount = 0;
     run->model.report_count = 0;
@@ -234,6 +235,13 @@ static int32_t LibraryTimerOp(int32_t op, DelaygateTimer *t, int32_t hsec, int32
     default:
         return DelaygateTimerRemainingAt(t, now);
     }
+}
+
+/* A DELAYGATE_POLL_ sum for the status forms; now and then with bits that
+ * mean nothing, which must change nothing. */
+static int32_t ChooseHow(Run *run) {
+    const uint32_t how = Below(run, 8);
+    return (int32_t)(Below(run, 8) == 0 ? how | (Below(run, 0) & ~7UL) : how);
 }
 
 static int32_t ModelTimerOp(Model *m, int32_t op, ModelTimerRef t, int32_t hsec, int32_t now) {
@@ -323,6 +331,25 @@ static int Step(Run *run) {
                                     reading.hundredths);
         break;
     }
+    case DIFF_STATUS:
+        run->step.target = ChooseSlot(run, 1);
+        run->step.hsec = ChooseHsec(run);
+        run->step.now = ChooseNow(run);
+        run->step.how = ChooseHow(run);
+        got = DelaygateStatus(run->step.target, run->step.hsec, run->step.now, run->step.how);
+        want = ModelStatus(m, run->step.target, run->step.hsec, run->step.now, run->step.how);
+        break;
+    case DIFF_TIMER_STATUS: {
+        DelaygateTimer *timer = 0;
+        ModelTimerRef ref;
+        ChooseTimer(run, &timer, &ref);
+        run->step.hsec = ChooseHsec(run);
+        run->step.now = ChooseNow(run);
+        run->step.how = ChooseHow(run);
+        got = DelaygateTimerStatus(timer, run->step.hsec, run->step.now, run->step.how);
+        want = ModelTimerStatus(m, ref, run->step.hsec, run->step.now, run->step.how);
+        break;
+    }
     case DIFF_CLOCK_STEP:
         StepClock(run);
         run->step.now = (int32_t)run->model.clock.now;
@@ -338,7 +365,10 @@ static int Step(Run *run) {
         break;
     }
     }
-    return Differ(run, 0, got, want) || ReportsDiffer(run);
+    /* A run that touched more slots than the model follows is the
+     * driver's fault: say so as a disagreement of its own. */
+    return Differ(run, 0, got, want) || ReportsDiffer(run) ||
+           Differ(run, -1, m->overflow, 0);
 }
 
 /* After each step: every timer the run uses has the time left the model
@@ -373,16 +403,16 @@ static int StateDiffers(Run *run) {
     return 0;
 }
 
+/* Keeps the step just made in the failure's ring of recent steps. */
 static void Trail(Run *run) {
     DiffFailure *f = run->failure;
-    int32_t k;
-    if (f->trail_count == DIFF_TRAIL) {
-        for (k = 1; k < DIFF_TRAIL; ++k) {
-            f->trail[k - 1] = f->trail[k];
-        }
-        --f->trail_count;
+    if (f->trail_count < DIFF_TRAIL) {
+        f->trail[(f->trail_start + f->trail_count) % DIFF_TRAIL] = run->step;
+        ++f->trail_count;
+    } else {
+        f->trail[f->trail_start] = run->step;
+        f->trail_start = (f->trail_start + 1) % DIFF_TRAIL;
     }
-    f->trail[f->trail_count++] = run->step;
 }
 
 int DiffRun(const DiffClock *clock, DiffSource source, int32_t steps, DiffFailure *failure) {
@@ -395,6 +425,7 @@ int DiffRun(const DiffClock *clock, DiffSource source, int32_t steps, DiffFailur
     run.dry = 0;
     run.failure = failure;
     run.day = 0;
+    failure->trail_start = 0;
     failure->trail_count = 0;
     failure->step = -1;
     for (i = 0; i < MODEL_OWN_TIMERS; ++i) {

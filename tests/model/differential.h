@@ -48,7 +48,8 @@ int DiffTakeSeeded(void *seeded, uint32_t *value);
 enum DiffOp {
     DIFF_DELAYGATE, DIFF_EVERY, DIFF_REMAINING, DIFF_NEXT_DUE, DIFF_SLOT,
     DIFF_TIMER_POLL, DIFF_TIMER_EVERY, DIFF_TIMER_REMAINING, DIFF_TIMER_CANCEL, DIFF_NOW,
-    DIFF_TIMER_POLL_AT, DIFF_TIMER_EVERY_AT, DIFF_TIMER_REMAINING_AT,
+    DIFF_TIMER_POLL_AT, DIFF_TIMER_EVERY_AT, DIFF_TIMER_REMAINING_AT, DIFF_STATUS,
+    DIFF_TIMER_STATUS,
     DIFF_DAY_HUNDREDTHS, DIFF_CLOCK_HUNDREDTHS, DIFF_CLOCK_STEP, DIFF_CLOCK_FAIL,
     DIFF_CHECK_TIMER, /* the state check after each step: RemainingAt of each timer */
     DIFF_OP_COUNT
@@ -60,21 +61,28 @@ typedef struct DiffStep {
     int32_t target; /* slot number; own timer k as -(k + 1) - 1000; NULL as -999 */
     int32_t hsec;
     int32_t now;
+    int32_t how; /* the status forms' DELAYGATE_POLL_ sum */
     uint32_t clock;
 } DiffStep;
 
+/* Steps kept for a failure's report; fewer where RAM is scarce. */
+#if defined(__AVR__)
+#define DIFF_TRAIL 2
+#else
 #define DIFF_TRAIL 8
+#endif
 
-/* The first disagreement of a run. `field` says what differed: 0 the
- * answer, 1 the count of misuse reports, 2 + 3k + j report k's what
+/* The first disagreement of a run. `field` says what differed: -1 the
+ * run touched more slots than the model follows, 0 the answer, 1 the count of misuse reports, 2 + 3k + j report k's what
  * (j 0), pos (1) or value (2). */
 typedef struct DiffFailure {
     int32_t step;
     int32_t field;
     int32_t library;
     int32_t model;
-    DiffStep trail[DIFF_TRAIL]; /* the last steps, the failing one last */
-    int32_t trail_count;
+    DiffStep trail[DIFF_TRAIL]; /* the last steps, a ring from trail_start */
+    int32_t trail_start;        /* the oldest step kept */
+    int32_t trail_count;        /* steps kept, at most DIFF_TRAIL */
 } DiffFailure;
 
 /* Runs up to `steps` steps (or until the source runs dry) on the slots

@@ -16,6 +16,7 @@ static void Tell(Model *m, int32_t what, int32_t pos, int32_t value) {
         m->reports[m->report_count].value = value;
     }
     ++m->report_count;
+    ++m->misuses;
 }
 
 /* One clock read, in the order the operation takes them. */
@@ -54,10 +55,30 @@ static uint32_t LeftAt(const ModelTimer *t, uint32_t reading) {
     return t->deadline > judged ? t->deadline - judged : 0;
 }
 
+/* Slot pos (in the table), idle until a run first touches it. */
+static ModelTimer *Slot(Model *m, int32_t pos) {
+    static ModelTimer spare;
+    int k;
+    for (k = 0; k < m->slot_count; ++k) {
+        if (m->slots[k].pos == pos) {
+            return &m->slots[k].timer;
+        }
+    }
+    if (m->slot_count == MODEL_TRACKED_SLOTS) {
+        m->overflow = 1; /* the run is wrong, not the library */
+        spare.running = 0;
+        return &spare;
+    }
+    m->slots[m->slot_count].pos = pos;
+    m->slots[m->slot_count].timer.running = 0;
+    m->slots[m->slot_count].timer.deadline = 0;
+    return &m->slots[m->slot_count++].timer;
+}
+
 static ModelTimer *Find(Model *m, ModelTimerRef t) {
     switch (t.kind) {
     case MODEL_SLOT:
-        return &m->slots[t.index];
+        return Slot(m, t.index);
     case MODEL_OWN:
         return &m->own[t.index];
     default:
@@ -71,23 +92,24 @@ static int InDay(int32_t now) { return now >= 0 && (uint32_t)now < MODEL_DAY; }
 
 /* A poll of timer t, telling misuse under slot number `pos`. With `given`
  * NULL it reads the clock: twice when it arms (the first reading arms, the
- * second judges), once otherwise. */
+ * second judges), once otherwise. hsec 0 cancels, unless `strict` makes it
+ * a delay or period of 0, which is misuse. */
 static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int periodic,
-                    const uint32_t *given) {
+                    const uint32_t *given, int strict) {
     const int32_t longest = periodic ? MAX_PERIOD : MAX_DELAY;
     uint32_t reading;
     uint32_t judged;
-    if (hsec == 0) {
+    if (hsec == 0 && !strict) {
         t->running = 0; /* cancel: no misuse, no clock */
         return 0;
     }
-    if (hsec < 0 || hsec > longest) {
+    if (hsec <= 0 || hsec > longest) {
         Tell(m, periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
     }
     if (!t->running) {
         /* A delay that no reading would reach is never armed, nor a period
          * the half-day window cannot time; neither reads the clock. */
-        if (hsec < 0 || (periodic && hsec > MAX_PERIOD) || (uint32_t)hsec > MODEL_DAY) {
+        if (hsec <= 0 || (periodic && hsec > MAX_PERIOD) || (uint32_t)hsec > MODEL_DAY) {
             return 0;
         }
         reading = given ? *given : Read(m);
@@ -108,7 +130,7 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
         if (t->deadline > judged) {
             return -1;
         }
-        if (!periodic || hsec < 0 || hsec > MAX_PERIOD) {
+        if (!periodic || hsec <= 0 || hsec > MAX_PERIOD) {
             t->running = 0;
             return 0;
         }
@@ -129,10 +151,8 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
 
 void ModelReset(Model *m) {
     int32_t i;
-    for (i = 0; i < (int32_t)MODEL_SLOTS; ++i) {
-        m->slots[i].running = 0;
-        m->slots[i].deadline = 0;
-    }
+    m->slot_count = 0;
+    m->overflow = 0;
     for (i = 0; i < MODEL_OWN_TIMERS; ++i) {
         m->own[i].running = 0;
         m->own[i].deadline = 0;
@@ -145,7 +165,7 @@ int32_t ModelDelaygate(Model *m, int32_t pos, int32_t hsec) {
         Tell(m, DELAYGATE_MISUSE_SLOT, pos, hsec);
         return 0;
     }
-    return Poll(m, &m->slots[pos], pos, hsec, 0, 0);
+    return Poll(m, Slot(m, pos), pos, hsec, 0, 0, 0);
 }
 
 int32_t ModelEvery(Model *m, int32_t pos, int32_t hsec) {
@@ -153,7 +173,7 @@ int32_t ModelEvery(Model *m, int32_t pos, int32_t hsec) {
         Tell(m, DELAYGATE_MISUSE_SLOT, pos, hsec);
         return 0;
     }
-    return Poll(m, &m->slots[pos], pos, hsec, 1, 0);
+    return Poll(m, Slot(m, pos), pos, hsec, 1, 0, 0);
 }
 
 int32_t ModelRemaining(Model *m, int32_t pos) {
@@ -161,20 +181,21 @@ int32_t ModelRemaining(Model *m, int32_t pos) {
         Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
         return 0;
     }
-    return m->slots[pos].running ? (int32_t)LeftAt(&m->slots[pos], Read(m)) : 0;
+    return Slot(m, pos)->running ? (int32_t)LeftAt(Slot(m, pos), Read(m)) : 0;
 }
 
 int32_t ModelNextDue(Model *m) {
-    int32_t i;
+    int k;
     int32_t least = -1;
     uint32_t reading = 0;
-    for (i = 0; i < (int32_t)MODEL_SLOTS; ++i) {
-        if (m->slots[i].running) {
+    for (k = 0; k < m->slot_count; ++k) {
+        const ModelTimer *t = &m->slots[k].timer;
+        if (t->running) {
             uint32_t left;
             if (least < 0) {
                 reading = Read(m); /* once, and only if a slot runs */
             }
-            left = LeftAt(&m->slots[i], reading);
+            left = LeftAt(t, reading);
             if (least < 0 || (int32_t)left < least) {
                 least = (int32_t)left;
             }
@@ -205,7 +226,7 @@ int32_t ModelTimerPoll(Model *m, ModelTimerRef t, int32_t hsec) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
         return 0;
     }
-    return Poll(m, timer, OWN, hsec, 0, 0);
+    return Poll(m, timer, OWN, hsec, 0, 0, 0);
 }
 
 int32_t ModelTimerEvery(Model *m, ModelTimerRef t, int32_t hsec) {
@@ -214,7 +235,7 @@ int32_t ModelTimerEvery(Model *m, ModelTimerRef t, int32_t hsec) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
         return 0;
     }
-    return Poll(m, timer, OWN, hsec, 1, 0);
+    return Poll(m, timer, OWN, hsec, 1, 0, 0);
 }
 
 int32_t ModelTimerRemaining(Model *m, ModelTimerRef t) {
@@ -249,7 +270,7 @@ static int32_t PollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int 
         return 0;
     }
     given = (uint32_t)now;
-    return Poll(m, timer, OWN, hsec, periodic, &given);
+    return Poll(m, timer, OWN, hsec, periodic, &given, 0);
 }
 
 int32_t ModelTimerPollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now) {
@@ -271,6 +292,48 @@ int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now) {
         return 0;
     }
     return (int32_t)LeftAt(timer, (uint32_t)now);
+}
+
+/* A status: running while the poll answers -1; otherwise misuse when the
+ * call told any, and over when it told none. */
+static int32_t StatusPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int32_t now,
+                          int32_t how) {
+    const int32_t before = m->misuses;
+    const int periodic = (how & DELAYGATE_POLL_EVERY) != 0;
+    const int strict = (how & DELAYGATE_POLL_NO_CANCEL) != 0;
+    uint32_t given;
+    int32_t answer;
+    if (how & DELAYGATE_POLL_AT) {
+        if (!InDay(now)) {
+            Tell(m, DELAYGATE_MISUSE_NOW, pos, now);
+            return DELAYGATE_STATUS_MISUSE;
+        }
+        given = (uint32_t)now;
+        answer = Poll(m, t, pos, hsec, periodic, &given, strict);
+    } else {
+        answer = Poll(m, t, pos, hsec, periodic, 0, strict);
+    }
+    if (answer == -1) {
+        return DELAYGATE_STATUS_RUNNING; /* a timer that runs on, misuse or not */
+    }
+    return m->misuses != before ? DELAYGATE_STATUS_MISUSE : DELAYGATE_STATUS_OVER;
+}
+
+int32_t ModelStatus(Model *m, int32_t pos, int32_t hsec, int32_t now, int32_t how) {
+    if (!InTable(pos)) {
+        Tell(m, DELAYGATE_MISUSE_SLOT, pos, hsec);
+        return DELAYGATE_STATUS_MISUSE;
+    }
+    return StatusPoll(m, Slot(m, pos), pos, hsec, now, how);
+}
+
+int32_t ModelTimerStatus(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int32_t how) {
+    ModelTimer *timer = Find(m, t);
+    if (!timer) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
+        return DELAYGATE_STATUS_MISUSE;
+    }
+    return StatusPoll(m, timer, OWN, hsec, now, how);
 }
 
 int32_t ModelDayHundredths(int32_t hours, int32_t minutes, int32_t seconds, int32_t hundredths) {

@@ -21,12 +21,15 @@ extern "C" {
 #define MODEL_HALF_DAY ((uint32_t)4320000UL)
 #define MODEL_SLOTS DELAYGATE_SLOT_COUNT
 #define MODEL_OWN_TIMERS 3
+/* Slots the model can follow at once: every slot starts idle, so it keeps
+ * only those a run has touched, which leaves room on an 8-bit chip. */
+#define MODEL_TRACKED_SLOTS 8
 #define MODEL_MAX_REPORTS 4
 
 /* One timer: idle, or running towards a deadline in hundredths of the day
  * it was armed in (a deadline may lie beyond that day's end). */
 typedef struct ModelTimer {
-    int running;
+    uint8_t running; /* a byte: 8-bit chips have little RAM */
     uint32_t deadline;
 } ModelTimer;
 
@@ -52,12 +55,21 @@ typedef struct ModelClock {
     int32_t reads;      /* reads taken, good or failed */
 } ModelClock;
 
+/* A slot a run has touched. */
+typedef struct ModelSlotEntry {
+    int32_t pos;
+    ModelTimer timer;
+} ModelSlotEntry;
+
 typedef struct Model {
-    ModelTimer slots[MODEL_SLOTS];
+    ModelSlotEntry slots[MODEL_TRACKED_SLOTS]; /* untouched slots are idle */
+    int slot_count;
+    int overflow; /* more slots touched than the model can follow */
     ModelTimer own[MODEL_OWN_TIMERS];
     ModelClock clock;
     ModelReport reports[MODEL_MAX_REPORTS];
     int report_count; /* may exceed MODEL_MAX_REPORTS: only the first are kept */
+    int32_t misuses;  /* every report ever told */
 } Model;
 
 /* Which timer a timer operation is given: a slot, an own timer, or NULL. */
@@ -87,6 +99,10 @@ int32_t ModelNow(Model *m);
 int32_t ModelTimerPollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now);
 int32_t ModelTimerEveryAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now);
 int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now);
+
+/* The status forms: how is a sum of DELAYGATE_POLL_ flags. */
+int32_t ModelStatus(Model *m, int32_t pos, int32_t hsec, int32_t now, int32_t how);
+int32_t ModelTimerStatus(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int32_t how);
 
 /* The pure time-of-day arithmetic. */
 int32_t ModelDayHundredths(int32_t hours, int32_t minutes, int32_t seconds, int32_t hundredths);

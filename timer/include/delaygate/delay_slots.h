@@ -239,6 +239,34 @@ DELAYGATE_API int32_t DelaygateTimerPollAt(DelaygateTimer *timer, int32_t hsec, 
 DELAYGATE_API int32_t DelaygateTimerEveryAt(DelaygateTimer *timer, int32_t hsec, int32_t now);
 DELAYGATE_API int32_t DelaygateTimerRemainingAt(const DelaygateTimer *timer, int32_t now);
 
+/* ---- What a poll did ----
+ *
+ * The polls above answer 0 both for an end and for a call they refuse. A
+ * caller that must tell the two apart (the C++ layer does) polls through a
+ * status form instead: the same poll, with the same effect on the timer,
+ * the same clock readings and the same misuse reports, answering one of
+ * the DELAYGATE_STATUS_ values. `how` is a sum of DELAYGATE_POLL_ flags
+ * (other bits are ignored); `now` is read only with DELAYGATE_POLL_AT. */
+/* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
+#define DELAYGATE_STATUS_RUNNING (-1) /* the delay or period runs: the poll answered -1 */
+#define DELAYGATE_STATUS_OVER 0       /* an end, a cancel, or a delay over when armed */
+#define DELAYGATE_STATUS_MISUSE 1     /* misuse, told to the handler: the poll answered 0 */
+
+#define DELAYGATE_POLL_EVERY 1     /* a periodic poll (DelaygateEvery), not a delay */
+#define DELAYGATE_POLL_AT 2        /* judged at `now` (the ...At form), not a clock reading */
+#define DELAYGATE_POLL_NO_CANCEL 4 /* hsec 0 is a delay or period of 0, misuse, not a cancel */
+/* NOLINTEND(cppcoreguidelines-macro-usage) */
+
+/* Delaygate or DelaygateEvery on slot pos, as a status. With
+ * DELAYGATE_POLL_AT the slot is judged at `now`, as the ...At operations
+ * judge a timer; a `now` outside the day is told with the slot number. */
+DELAYGATE_API int32_t DelaygateStatus(int32_t pos, int32_t hsec, int32_t now, int32_t how);
+
+/* DelaygateTimerPoll, DelaygateTimerEvery or their ...At forms, as a
+ * status. A NULL timer is misuse. */
+DELAYGATE_API int32_t DelaygateTimerStatus(DelaygateTimer *timer, int32_t hsec, int32_t now,
+                                           int32_t how);
+
 /* ---- Misuse that speaks ----
  *
  * A call that cannot be served as asked still answers as it always did

@@ -101,35 +101,27 @@ constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexce
     return whole;
 }
 
-// A period of zero or less is misuse; the library hears of it as a
-// negative period (0 would mean cancel there).
-constexpr std::int32_t PeriodArgument(std::int32_t h) noexcept { return h <= 0 ? (h == 0 ? -1 : h) : h; }
-
-// The common body of every after(): `poll` is the library's poll of the
-// timer with a delay in hundredths, and `served` says whether the timer and
-// the reading were ones the library serves (otherwise it answers 0 for the
-// misuse, which is no end). A delay of zero or less is over at once: the
-// poll gets 0 and cancels.
-template <typename Rep, typename Period, typename Poll>
-bool After(std::chrono::duration<Rep, Period> d, Poll poll, bool served) noexcept {
+// The common body of every after(): `status` is the library's status poll
+// of the timer with a delay in hundredths and DELAYGATE_POLL_ flags. True
+// only for an end the library reports as one: never for misuse, which the
+// library judges and tells. A delay of zero or less is over at once: the
+// poll gets 0, which cancels.
+template <typename Rep, typename Period, typename Status>
+bool After(std::chrono::duration<Rep, Period> d, Status status) noexcept {
     if (IsNaN(d)) {
-        poll(kNaNArgument);
+        status(kNaNArgument, 0);
         return false;
     }
     const std::int32_t h = ToHundredths(d);
-    return poll(h > 0 || !served ? h : 0) == 0 && served && h <= DELAYGATE_MAX_DELAY;
+    return status(h > 0 ? h : 0, 0) == DELAYGATE_STATUS_OVER;
 }
 
-// The common body of every every(), as After's.
-template <typename Rep, typename Period, typename Poll>
-bool Every(std::chrono::duration<Rep, Period> d, Poll poll, bool served) noexcept {
-    const std::int32_t h = IsNaN(d) ? kNaNArgument : PeriodArgument(ToHundredths(d));
-    return poll(h) == 0 && served && h > 0 && h <= DELAYGATE_MAX_PERIOD;
-}
-
-// A reading the At operations take: within the day.
-constexpr bool InDay(std::int32_t now) noexcept {
-    return now >= 0 && now < DELAYGATE_HUNDREDTHS_PER_DAY;
+// The common body of every every(). A period of zero is misuse, not a
+// cancel, and the library is told the period as the caller gave it.
+template <typename Rep, typename Period, typename Status>
+bool Every(std::chrono::duration<Rep, Period> d, Status status) noexcept {
+    const std::int32_t h = IsNaN(d) ? kNaNArgument : ToHundredths(d);
+    return status(h, DELAYGATE_POLL_EVERY | DELAYGATE_POLL_NO_CANCEL) == DELAYGATE_STATUS_OVER;
 }
 
 } // namespace detail
@@ -163,17 +155,13 @@ public:
     // handler hears of it, and the answer is false.
     template <typename Rep, typename Period>
     bool after(std::chrono::duration<Rep, Period> d) noexcept {
-        return detail::After(d, [this](std::int32_t h) { return DelaygateTimerPoll(&timer_, h); },
-                             true);
+        return detail::After(d, Poll());
     }
     // The same, judged against `at` from now() instead of the clock. An
     // `at` outside the day is misuse: told, the timer untouched, and false.
     template <typename Rep, typename Period>
     bool after(std::chrono::duration<Rep, Period> d, instant at) noexcept {
-        const std::int32_t now = at.since_midnight().count();
-        return detail::After(
-            d, [this, now](std::int32_t h) { return DelaygateTimerPollAt(&timer_, h, now); },
-            detail::InDay(now));
+        return detail::After(d, PollAt(at));
     }
 
     // True once per period d, on phase (the next deadline is the last one
@@ -181,15 +169,11 @@ public:
     // NaN is misuse: the handler hears of it, and the answer is false.
     template <typename Rep, typename Period>
     bool every(std::chrono::duration<Rep, Period> d) noexcept {
-        return detail::Every(d, [this](std::int32_t h) { return DelaygateTimerEvery(&timer_, h); },
-                             true);
+        return detail::Every(d, Poll());
     }
     template <typename Rep, typename Period>
     bool every(std::chrono::duration<Rep, Period> d, instant at) noexcept {
-        const std::int32_t now = at.since_midnight().count();
-        return detail::Every(
-            d, [this, now](std::int32_t h) { return DelaygateTimerEveryAt(&timer_, h, now); },
-            detail::InDay(now));
+        return detail::Every(d, PollAt(at));
     }
 
     // Time left until the deadline: at least 1 hundredth while it runs, 0
@@ -205,6 +189,18 @@ public:
     void cancel() noexcept { DelaygateTimerCancel(&timer_); }
 
 private:
+    // The library's status poll of this timer, on the clock or at `at`.
+    auto Poll() noexcept {
+        return [this](std::int32_t h, std::int32_t how) {
+            return DelaygateTimerStatus(&timer_, h, 0, how);
+        };
+    }
+    auto PollAt(instant at) noexcept {
+        return [this, now = at.since_midnight().count()](std::int32_t h, std::int32_t how) {
+            return DelaygateTimerStatus(&timer_, h, now, how | DELAYGATE_POLL_AT);
+        };
+    }
+
     DelaygateTimer release() noexcept {
         const DelaygateTimer held = timer_;
         cancel();
@@ -216,27 +212,21 @@ private:
 
 static_assert(sizeof(Timer) == 4, "a Timer is 4 bytes");
 
-namespace detail {
-
-// A slot number in the table. Otherwise the library is still asked, so
-// that the misuse handler hears of it, and the answer is false.
-constexpr bool InTable(std::int32_t pos) noexcept { return pos >= 0 && pos < DELAYGATE_SLOT_COUNT; }
-
-} // namespace detail
-
 // The numbered slots, with durations. Slot pos as for Delaygate and
 // DelaygateEvery; the rules for d are Timer::after's and Timer::every's,
-// and a slot out of range answers false.
+// and a slot out of range is misuse: told, and false.
 template <typename Rep, typename Period>
 bool after(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
-    return detail::After(d, [pos](std::int32_t h) { return Delaygate(pos, h); },
-                         detail::InTable(pos));
+    return detail::After(d, [pos](std::int32_t h, std::int32_t how) {
+        return DelaygateStatus(pos, h, 0, how);
+    });
 }
 
 template <typename Rep, typename Period>
 bool every(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
-    return detail::Every(d, [pos](std::int32_t h) { return DelaygateEvery(pos, h); },
-                         detail::InTable(pos));
+    return detail::Every(d, [pos](std::int32_t h, std::int32_t how) {
+        return DelaygateStatus(pos, h, 0, how);
+    });
 }
 
 } // namespace delaygate
