@@ -31,6 +31,28 @@
     __asm__ __volatile__(".option push\n\t.option arch, +zicsr\n\tcsrw " name ", %0\n\t.option pop" \
                          : : "r"(value) : "memory")
 
+/* GCC expects even a freestanding program to have memcpy and memset: it
+ * calls them for struct copies and array initializers. */
+void* memcpy(void* to, const void* from, unsigned long size);
+void* memset(void* to, int value, unsigned long size);
+
+void* memcpy(void* to, const void* from, unsigned long size) {
+    unsigned char* out = (unsigned char*)to;
+    const unsigned char* in = (const unsigned char*)from;
+    while (size-- > 0) {
+        *out++ = *in++;
+    }
+    return to;
+}
+
+void* memset(void* to, int value, unsigned long size) {
+    unsigned char* out = (unsigned char*)to;
+    while (size-- > 0) {
+        *out++ = (unsigned char)value;
+    }
+    return to;
+}
+
 static void PutChar(char c) {
     while ((UART_LSR & UART_LSR_THRE) == 0) {
     }

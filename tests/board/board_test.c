@@ -9,18 +9,26 @@
 #include <delaygate/delay_slots.h>
 
 #include "board.h"
+#include "../model/differential.h"
 
 #define DAY 8640000UL
 
 static uint32_t now; /* hundredths since midnight */
+static uint32_t later;
+static int movePending; /* the reading after the next one gives `later` */
 
 /* The application's clock, as a bare-metal program supplies it. */
 ClockReading ReadClock(void) {
     ClockReading reading;
-    reading.hours = (uint8_t)(now / 360000);
-    reading.minutes = (uint8_t)(now / 6000 % 60);
-    reading.seconds = (uint8_t)(now / 100 % 60);
-    reading.hundredths = (uint8_t)(now % 100);
+    const uint32_t read = now;
+    if (movePending) {
+        now = later;
+        movePending = 0;
+    }
+    reading.hours = (uint8_t)(read / 360000);
+    reading.minutes = (uint8_t)(read / 6000 % 60);
+    reading.seconds = (uint8_t)(read / 100 % 60);
+    reading.hundredths = (uint8_t)(read % 100);
     return reading;
 }
 
@@ -294,6 +302,72 @@ static void InterruptDuringALoad(void) {
 
 #endif
 
+/* The clock for the differential run. */
+static void SetForModel(int32_t day, uint32_t reading) {
+    (void)day;
+    now = reading;
+    movePending = 0;
+}
+
+static void MoveForModel(uint32_t reading) {
+    later = reading;
+    movePending = 1;
+}
+
+/* Random sequences of every operation against the model of the documented
+ * rules: the masked word operations checked against it too. */
+static void AgreesWithTheModel(void) {
+    static const DiffClock clock = {SetForModel, MoveForModel, 0, 0, 1};
+    static DiffFailure failure;
+    uint32_t seed;
+    for (seed = 1; seed <= 4; ++seed) {
+        DiffSeeded seeded;
+        DiffSource source;
+        seeded.state = seed;
+        source.take = DiffTakeSeeded;
+        source.context = &seeded;
+        if (DiffRun(&clock, source, 400, &failure) != 0) {
+            const DiffStep *s =
+                &failure.trail[(failure.trail_start + failure.trail_count - 1) % DIFF_TRAIL];
+            printf("  seed %ld step %ld field %ld: library %ld, model %ld (op %ld target %ld "
+                   "hsec %ld now %ld clock %ld)\n",
+                   (long)seed, (long)failure.step, (long)failure.field, (long)failure.library,
+                   (long)failure.model, (long)s->op, (long)s->target, (long)s->hsec, (long)s->now,
+                   (long)s->clock);
+            ++groupFailures;
+            return;
+        }
+    }
+}
+
+/* A misuse handler that misuses the library itself is not called again
+ * from inside itself. */
+static int handlerCalls;
+static int handlerDepth;
+static int handlerDeepest;
+static void MisusingHandler(int32_t what, int32_t pos, int32_t hsec) {
+    (void)what;
+    (void)pos;
+    (void)hsec;
+    ++handlerCalls;
+    if (++handlerDepth > handlerDeepest) {
+        handlerDeepest = handlerDepth;
+    }
+    Delaygate(100, 10);
+    --handlerDepth;
+}
+
+static void MisuseInsideTheHandler(void) {
+    const DelaygateMisuseHandler previous = DelaygateOnMisuse(MisusingHandler);
+    handlerCalls = 0;
+    handlerDeepest = 0;
+    CHECK_EQ(Delaygate(-1, 10), 0);
+    CHECK_EQ(Delaygate(100, 10), 0);
+    DelaygateOnMisuse(previous);
+    CHECK_EQ(handlerCalls, 2);
+    CHECK_EQ(handlerDeepest, 1);
+}
+
 int main(void) {
     BoardStart();
     Group("arming and running out", ArmAndRunOut);
@@ -306,6 +380,8 @@ int main(void) {
     Group("DelaygateEvery", Periodic);
     Group("interrupt mask kept", InterruptMaskKept);
     Group("timers of the program's own", OwnedTimers);
+    Group("misuse inside the handler", MisuseInsideTheHandler);
+    Group("random sequences against the model", AgreesWithTheModel);
 #if defined(BOARD_INTERRUPTS_A_POLL)
     Group("interrupt inside a poll", InterruptInsideAPoll);
 #endif
