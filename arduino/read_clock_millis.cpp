@@ -3,15 +3,15 @@
 //
 // millis() wraps every 2^32 ms (49.7 days), which is not a whole number of
 // days; at each wrap the time of day must run on, not jump back 17 hours.
-// The slot word below keeps the top bit of the latest millis() seen and how
+// The word below keeps the top bit of the latest millis() seen and how
 // far the wraps so far have moved the time of day (in ms, modulo a day), so
 // a wrap is counted when the top bit goes from 1 to 0. That needs a reading
 // at least every 24.8 days, which a polling loop gives many times over.
 #include <Arduino.h>
 
 #include "clock_seam.h"
-#include "delaygate/delay_slots.h"
-#include "slot_word.h"
+#include "delaygate/delaygate.h"
+#include "word_access.h"
 #include "time_units.h"
 
 namespace {
@@ -24,7 +24,7 @@ static_assert(kWrapShift == 4294967296ULL % kMsPerDay, "2^32 modulo a day's mill
 
 // Bit 0: the top bit of the latest millis() seen. Bits 1..: the ms the
 // wraps add to the time of day, below one day. Starts at 0: no wrap yet.
-uint32_t wraps; // read and written only through the slot word's operations
+uint32_t wraps; // read and written only through the word operations
 
 uint32_t DayHundredthsNow() {
     uint32_t seen = delaygate::LoadWord(&wraps);

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
  */
 #include <stdio.h>
 
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 int main(void) {
     static char out[1 << 16];

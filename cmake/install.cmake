@@ -27,7 +27,8 @@ install(TARGETS delaygate EXPORT delaygateTargets
 if(TARGET delaygate_static)
   install(TARGETS delaygate_static ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 endif()
-install(FILES timer/include/delaygate/delay_slots.h timer/include/delaygate/delaygate.hpp
+install(FILES include/delaygate/delaygate.h include/delaygate/delay_slots.h
+              include/delaygate/delaygate.hpp
               ${DELAYGATE_GENERATED_INCLUDE_DIR}/delaygate/config.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/delaygate COMPONENT development)
 if(TARGET delaygate-console)

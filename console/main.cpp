@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "pair_reader.h"
 #include "raw_io.h"
 

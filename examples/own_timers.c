@@ -11,7 +11,7 @@
 
 #include <stdio.h>
 
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 #ifdef _WIN32
 #include <windows.h>

@@ -12,7 +12,7 @@
  */
 #include <stdint.h>
 
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 #define RTC_BASE 0x40002800u
 #define RTC_TR (*(volatile const uint32_t*)(RTC_BASE + 0x00u))

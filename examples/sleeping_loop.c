@@ -20,7 +20,7 @@
 #include <string.h>
 #include <time.h>
 
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 #ifdef _WIN32
 #include <windows.h>

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <ctime>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 
 extern "C" unsigned long delaygate_test_allocations(void);
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "hold.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <thread>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "hold.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 
 namespace {
 

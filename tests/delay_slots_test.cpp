@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "fake_clock.h"
 
 #if !defined(_WIN32)

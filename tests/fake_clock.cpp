@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 
 namespace {
 // Atomic so that the thread tests may read it from many threads while one

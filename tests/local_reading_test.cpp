@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "local_reading.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 static double Seconds(void) {
     struct timespec now;

@@ -14,7 +14,7 @@
 #include <sys/time.h>
 #include <time.h>
 
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 static volatile sig_atomic_t handled;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "fake_clock.h"
 #include "hold.h"
 

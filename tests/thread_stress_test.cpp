@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "fake_clock.h"
 
 namespace {

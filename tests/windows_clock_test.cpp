@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ int BoardInterruptsMasked(void);
 void BoardSetInterruptsMasked(int masked);
 
 
-/* Boards whose slot word masks interrupts (ARMv6-M, AVR, RISC-V without
+/* Boards whose timer word access masks interrupts (ARMv6-M, AVR, RISC-V without
  * atomics) can interrupt a poll between the word's load and its store;
  * see board_test.c. */
 #if defined(__AVR__) || defined(__ARM_ARCH_6M__) || (defined(__riscv) && !defined(__riscv_atomic))

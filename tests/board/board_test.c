@@ -6,7 +6,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 #include "board.h"
 #include "../model/differential.h"
@@ -229,10 +229,10 @@ void BoardOnInterrupt(void) {
 
 static volatile int seamArmed;
 
-/* The library's seam inside the slot word's masked compare-and-swap: the
+/* The library's seam inside the timer word's masked compare-and-swap: the
  * word has been read and compared, the store is next. Armed, it pends the
  * interrupt there once. */
-void BoardSlotWordSeam(void) {
+void BoardWordAccessSeam(void) {
     if (seamArmed) {
         seamArmed = 0;
         BoardPendInterrupt();

@@ -2,7 +2,7 @@
  * armed for an hour, must run; prints the version and the time base. */
 #include <stdio.h>
 
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 int main(void) {
     DelaygateTimer timer = DELAYGATE_TIMER_INIT;

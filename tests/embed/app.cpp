@@ -1,5 +1,5 @@
 // Calls the embedded library from C++; exits 0 when its answers are right.
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 #include <cstdio>
 

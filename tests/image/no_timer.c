@@ -1,7 +1,7 @@
 /* The size programs' firmware without delaygate: the same loop, reading
  * the same clock, with no timer. What the library adds is measured
  * against it. */
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 volatile int ends;
 

@@ -1,5 +1,5 @@
 /* The same program as own_timers.c, polling numbered slot 0 instead. */
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 volatile int ends;
 

@@ -1,6 +1,6 @@
 /* A program that polls a timer of its own and nothing else: it must not
  * link the numbered table. Compared in size with numbered_slot.c. */
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 volatile int ends;
 

@@ -1,6 +1,6 @@
 /* The clock of the size programs on a microcontroller: a time of day that
  * something else would set. */
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 volatile ClockReading clockNow;
 

@@ -2,7 +2,7 @@
  * the library and on the model, then every timer's state compared. */
 #include "differential.h"
 
-#include <delaygate/delay_slots.h>
+#include <delaygate/delaygate.h>
 
 #include "timer_model.h"
 

@@ -4,7 +4,7 @@
  * library's constants, or a wrong constant would pass unseen. */
 #include "timer_model.h"
 
-#include <delaygate/delay_slots.h> /* the misuse codes only */
+#include <delaygate/delaygate.h> /* the misuse codes only */
 
 #define MAX_DELAY 4320000L  /* longest delay timed exactly: half a day */
 #define MAX_PERIOD 4320000L /* longest period */

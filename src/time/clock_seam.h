@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "time_units.h"
 
 namespace delaygate {

@@ -1,6 +1,6 @@
 // The misuse handler: where calls that cannot be served as asked are told.
-#include "delaygate/delay_slots.h"
-#include "slot_word.h"
+#include "delaygate/delaygate.h"
+#include "word_access.h"
 #include "timer_word.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The steady time base on POSIX systems: CLOCK_MONOTONIC in hundredths,
-// modulo one day, so that the slot word, the midnight rule and the
+// modulo one day, so that the timer word, the midnight rule and the
 // half-day window work unchanged. No change of the wall clock or of the
 // zone moves it, and a reading is one clock_gettime and integer
 // arithmetic: it takes no lock, allocates nothing and is

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 
 namespace delaygate {
 

@@ -1,5 +1,5 @@
 // Weighing a time of day into hundredths since local midnight.
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "time_units.h"
 
 using namespace delaygate;

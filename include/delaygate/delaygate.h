@@ -38,8 +38,8 @@
  * any other running delay or period is over at its next poll. The steady
  * base is not moved by these steps.
  */
-#ifndef DELAYGATE_DELAY_SLOTS_H
-#define DELAYGATE_DELAY_SLOTS_H
+#ifndef DELAYGATE_DELAYGATE_H
+#define DELAYGATE_DELAYGATE_H
 
 #include <stdint.h>
 
@@ -297,4 +297,4 @@ DELAYGATE_API DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler ha
 }
 #endif
 
-#endif /* DELAYGATE_DELAY_SLOTS_H */
+#endif /* DELAYGATE_DELAYGATE_H */

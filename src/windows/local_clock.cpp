@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "clock_seam.h"
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "second_cache.h"
 
 namespace delaygate {

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "time_units.h"
 
 namespace delaygate {

@@ -2,8 +2,8 @@
 // caller's own timers (timer.cpp). In a file of its own, so that a program
 // that uses only its own timers does not link the table.
 #include "clock_seam.h"
-#include "delaygate/delay_slots.h"
-#include "slot_word.h"
+#include "delaygate/delaygate.h"
+#include "word_access.h"
 #include "timer_word.h"
 
 using namespace delaygate;

@@ -1,5 +1,5 @@
 // The steady time base on Windows: QueryPerformanceCounter in hundredths,
-// modulo one day, so that the slot word, the midnight rule and the
+// modulo one day, so that the timer word, the midnight rule and the
 // half-day window work unchanged. The counter has a resolution of 1 us or
 // finer; GetTickCount64 would step only at the timer tick, 15.6 ms. A
 // reading takes no lock and allocates nothing.

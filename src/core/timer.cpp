@@ -5,8 +5,8 @@
 // instructions, so a main loop and interrupt handlers may share a timer.
 // Portable C++11 that needs nothing of the C++ standard library.
 #include "clock_seam.h"
-#include "delaygate/delay_slots.h"
-#include "slot_word.h"
+#include "delaygate/delaygate.h"
+#include "word_access.h"
 #include "time_units.h"
 #include "timer_word.h"
 

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "clock_seam.h"
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 #include "local_reading.h"
 #include "second_cache.h"
 

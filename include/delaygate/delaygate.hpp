@@ -1,6 +1,6 @@
 // delaygate for C++17: the polled delay timer with std::chrono durations.
 //
-// Header-only over the C API in <delaygate/delay_slots.h>; for hosts and
+// Header-only over the C API in <delaygate/delaygate.h>; for hosts and
 // microcontroller builds with a C++ standard library (it needs <chrono>).
 // No exceptions, no heap: every operation is noexcept.
 //
@@ -25,7 +25,7 @@
 #include <limits>
 #include <ratio>
 
-#include "delaygate/delay_slots.h"
+#include "delaygate/delaygate.h"
 
 namespace delaygate {
 

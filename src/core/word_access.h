@@ -14,28 +14,28 @@
 // Nothing here needs the C++ standard library on a microcontroller: the
 // critical-section form is inline assembly, and the atomic form uses the
 // compiler's builtins where it is GCC or Clang.
-#ifndef DELAYGATE_SLOT_WORD_H
-#define DELAYGATE_SLOT_WORD_H
+#ifndef DELAYGATE_WORD_ACCESS_H
+#define DELAYGATE_WORD_ACCESS_H
 
 #include <stdint.h>
 
 #if defined(__AVR__) || defined(__ARM_ARCH_6M__) || (defined(__riscv) && !defined(__riscv_atomic))
-#define DELAYGATE_SLOT_WORD_MASKS_INTERRUPTS 1
+#define DELAYGATE_WORD_ACCESS_MASKS_INTERRUPTS 1
 #elif defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #endif
 
 namespace delaygate {
 
-#if defined(DELAYGATE_SLOT_WORD_MASKS_INTERRUPTS)
+#if defined(DELAYGATE_WORD_ACCESS_MASKS_INTERRUPTS)
 
 // A board test may name a C function to be called inside each masked
 // compare-and-swap, after the word is read and before it is written: it
 // pends an interrupt there and checks that the interrupt waits for the
 // store. The library names none.
-#if defined(DELAYGATE_SLOT_WORD_SEAM)
-extern "C" void DELAYGATE_SLOT_WORD_SEAM(void);
-#define DELAYGATE_BETWEEN_LOAD_AND_STORE() DELAYGATE_SLOT_WORD_SEAM()
+#if defined(DELAYGATE_WORD_ACCESS_SEAM)
+extern "C" void DELAYGATE_WORD_ACCESS_SEAM(void);
+#define DELAYGATE_BETWEEN_LOAD_AND_STORE() DELAYGATE_WORD_ACCESS_SEAM()
 #else
 #define DELAYGATE_BETWEEN_LOAD_AND_STORE()
 #endif
