@@ -220,23 +220,18 @@ int ModelSlot(Model *m, int32_t pos, ModelTimerRef *ref) {
  * timer is a slot reached through DelaygateSlot. */
 #define OWN (-1)
 
-int32_t ModelTimerPoll(Model *m, ModelTimerRef t, int32_t hsec) {
+static int32_t OwnPoll(Model *m, ModelTimerRef t, int32_t hsec, int periodic) {
     ModelTimer *timer = Find(m, t);
     if (!timer) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
         return 0;
     }
-    return Poll(m, timer, OWN, hsec, 0, 0, 0);
+    return Poll(m, timer, OWN, hsec, periodic, 0, 0);
 }
 
-int32_t ModelTimerEvery(Model *m, ModelTimerRef t, int32_t hsec) {
-    ModelTimer *timer = Find(m, t);
-    if (!timer) {
-        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
-        return 0;
-    }
-    return Poll(m, timer, OWN, hsec, 1, 0, 0);
-}
+int32_t ModelTimerPoll(Model *m, ModelTimerRef t, int32_t hsec) { return OwnPoll(m, t, hsec, 0); }
+
+int32_t ModelTimerEvery(Model *m, ModelTimerRef t, int32_t hsec) { return OwnPoll(m, t, hsec, 1); }
 
 int32_t ModelTimerRemaining(Model *m, ModelTimerRef t) {
     ModelTimer *timer = Find(m, t);
