@@ -4,6 +4,10 @@
 // Elsewhere (ARMv6-M, AVR) each word operation masks interrupts for a few
 // instructions, so a main loop and interrupt handlers may share a timer.
 // Portable C++11 that needs nothing of the C++ standard library.
+// This file defines the functions whose common case the public header
+// otherwise judges inline: it must see their plain declarations.
+#define DELAYGATE_NO_INLINE 1 // NOLINT(cppcoreguidelines-macro-usage): read by the header
+
 #include "clock_seam.h"
 #include "delaygate/delaygate.h"
 #include "word_access.h"
@@ -89,38 +93,50 @@ constexpr How kPollFlags = DELAYGATE_POLL_EVERY | DELAYGATE_POLL_AT | DELAYGATE_
 constexpr How kAnswerStatus = 0x80;
 static_assert((kPollFlags & kAnswerStatus) == 0, "a flag of its own");
 
+// What a poll makes of its delay or period, judged once: timed exactly
+// (valid), or misuse, told here. Misuse still polls a running timer, and
+// its end answers as misuse. An idle timer is armed only with a valid delay
+// or period, or with a delay up to a day (which is over on the poll that
+// arms it).
+struct Judgement {
+    bool neverArmed; // an idle timer stays idle, and no clock is read
+    bool rearm;      // an end re-arms the timer on its phase
+    int32_t over;    // what an end, or a refusal, answers
+};
+
+Judgement Judge(int32_t hsec, How how, int32_t pos) {
+    const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
+    const bool valid = WithinHalfADay(hsec);
+    if (!valid) {
+        ReportMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
+    }
+    Judgement judgement{};
+    judgement.neverArmed = !valid && (periodic || !Armable(hsec));
+    judgement.rearm = periodic && valid;
+    judgement.over = valid || (how & kAnswerStatus) == 0 ? kStatusOver : kStatusMisuse;
+    return judgement;
+}
+
 // One poll. A delay leaves the timer idle at its end; a periodic timer
 // (DELAYGATE_POLL_EVERY) is re-armed on its phase in the same
 // compare-and-swap that reports the end, so it is never idle in between.
 // Answers kStatusRunning (the plain polls' -1), kStatusOver (0), or for
 // misuse what `how` asks. The running and over answers are the plain
 // polls' own, so those call this and return what it answers.
-//
-// The delay or period is judged once: timed exactly (valid), or misuse,
-// told here. Misuse still polls a running timer, and its end answers as
-// misuse. An idle timer is armed only with a valid delay or period, or
-// with a delay up to a day (which is over on the poll that arms it).
 template <typename Reading>
 [[gnu::noinline]] int32_t PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos,
                                     Reading reading) {
-    const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
     if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
         StoreWord(word, 0);
         return kStatusOver;
     }
-    const bool valid = WithinHalfADay(hsec);
-    if (!valid) {
-        ReportMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
-    }
-    const int32_t over = valid || (how & kAnswerStatus) == 0 ? kStatusOver : kStatusMisuse;
-    const bool neverArmed = !valid && (periodic || !Armable(hsec));
-    const bool rearm = periodic && valid;
+    const Judgement judged = Judge(hsec, how, pos);
     uint32_t seen = LoadWord(word);
     // Each pass judges the word as `seen`; a compare-and-swap that finds it
     // changed by another poll starts a new pass with what it holds.
     for (;;) {
-        if (!IsRunning(seen) && neverArmed) {
-            return over; // the timer stays idle, and no clock is read
+        if (!IsRunning(seen) && judged.neverArmed) {
+            return judged.over; // the timer stays idle, and no clock is read
         }
         const View view = Look(seen, hsec, reading);
         if (view.deadline > view.lastReading) {
@@ -129,16 +145,16 @@ template <typename Reading>
             }
             continue;
         }
-        if (!IsRunning(seen) && !rearm) {
-            return over; // armed and over at once: the timer stays as it was
+        if (!IsRunning(seen) && !judged.rearm) {
+            return judged.over; // armed and over at once: the timer stays as it was
         }
         // The deadline is reached. Exactly one poll reports it: the one
         // whose compare-and-swap moves the word on.
         const uint32_t next =
-            rearm ? NextOnPhase(view.deadline, view.lastReading, static_cast<uint32_t>(hsec))
-                  : view.deadline;
+            judged.rearm ? NextOnPhase(view.deadline, view.lastReading, static_cast<uint32_t>(hsec))
+                         : view.deadline;
         if (CompareExchangeWord(word, &seen, next)) {
-            return over;
+            return judged.over;
         }
     }
 }

@@ -137,7 +137,7 @@ static int Differ(Run *run, int32_t field, int32_t library, int32_t model) {
 
 static int ReportsDiffer(Run *run) {
     const Model *m = &run->model;
-    int k;
+    int k = 0;
     if (Differ(run, 1, toldCount, m->report_count)) {
         return 1;
     }
@@ -297,7 +297,7 @@ static int Step(Run *run) {
         break;
     case DIFF_SLOT: {
         ModelTimerRef ref;
-        DelaygateTimer *slot;
+        DelaygateTimer *slot = 0;
         run->step.target = ChooseSlot(run, 1);
         slot = DelaygateSlot(run->step.target);
         want = ModelSlot(m, run->step.target, &ref) ? run->step.target : -1;
@@ -376,12 +376,12 @@ static int Step(Run *run) {
 static int StateDiffers(Run *run) {
     const int32_t slots[4] = {0, 1, 2, (int32_t)MODEL_SLOTS - 1};
     const int32_t now = (int32_t)run->model.clock.now;
-    int32_t k;
+    int32_t k = 0;
     Begin(run, DIFF_CHECK_TIMER);
     run->step.now = now;
     for (k = 0; k < MODEL_OWN_TIMERS + 4; ++k) {
         ModelTimerRef ref;
-        DelaygateTimer *timer;
+        DelaygateTimer *timer = 0;
         if (k < MODEL_OWN_TIMERS) {
             timer = &run->own[k];
             ref.kind = MODEL_OWN;
@@ -418,7 +418,7 @@ static void Trail(Run *run) {
 int DiffRun(const DiffClock *clock, DiffSource source, int32_t steps, DiffFailure *failure) {
     static Run run; /* static: too large for a small chip's stack */
     const DelaygateMisuseHandler previous = DelaygateOnMisuse(Record);
-    int32_t i;
+    int32_t i = 0;
     int failed = 0;
     run.clock = clock;
     run.source = source;

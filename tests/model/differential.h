@@ -23,7 +23,7 @@ typedef struct DiffClock {
      * its two readings. */
     void (*move_after_next_read)(uint32_t reading);
     /* Optional: every read fails until the next set. */
-    void (*fail)(void);
+    void (*fail)(void); /* NOLINT(modernize-redundant-void-arg): C */
     /* How the time base answers a failed read: 1, the start of the second
      * of the latest good reading (the local base); 0, that reading itself
      * (the steady base). */
@@ -66,11 +66,13 @@ typedef struct DiffStep {
 } DiffStep;
 
 /* Steps kept for a failure's report; fewer where RAM is scarce. */
+/* NOLINTBEGIN(cppcoreguidelines-macro-usage): C has no constexpr */
 #if defined(__AVR__)
 #define DIFF_TRAIL 2
 #else
 #define DIFF_TRAIL 8
 #endif
+/* NOLINTEND(cppcoreguidelines-macro-usage) */
 
 /* The first disagreement of a run. `field` says what differed: -1 the
  * run touched more slots than the model follows, 0 the answer, 1 the count of misuse reports, 2 + 3k + j report k's what

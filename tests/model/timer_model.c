@@ -6,8 +6,8 @@
 
 #include <delaygate/delaygate.h> /* the misuse codes only */
 
-#define MAX_DELAY 4320000L  /* longest delay timed exactly: half a day */
-#define MAX_PERIOD 4320000L /* longest period */
+/* The longest delay timed exactly, and the longest period: half a day. */
+#define LONGEST 4320000L
 
 static void Tell(Model *m, int32_t what, int32_t pos, int32_t value) {
     if (m->report_count < MODEL_MAX_REPORTS) {
@@ -22,7 +22,7 @@ static void Tell(Model *m, int32_t what, int32_t pos, int32_t value) {
 /* One clock read, in the order the operation takes them. */
 static uint32_t Read(Model *m) {
     ModelClock *c = &m->clock;
-    uint32_t r;
+    uint32_t r = 0;
     ++c->reads;
     if (c->failing) {
         return c->failure_keeps_second_start ? c->last_good - c->last_good % 100UL : c->last_good;
@@ -47,7 +47,7 @@ static uint32_t Judged(uint32_t deadline, uint32_t reading) {
 }
 
 static uint32_t LeftAt(const ModelTimer *t, uint32_t reading) {
-    uint32_t judged;
+    uint32_t judged = 0;
     if (!t->running) {
         return 0;
     }
@@ -58,7 +58,7 @@ static uint32_t LeftAt(const ModelTimer *t, uint32_t reading) {
 /* Slot pos (in the table), idle until a run first touches it. */
 static ModelTimer *Slot(Model *m, int32_t pos) {
     static ModelTimer spare;
-    int k;
+    int k = 0;
     for (k = 0; k < m->slot_count; ++k) {
         if (m->slots[k].pos == pos) {
             return &m->slots[k].timer;
@@ -75,15 +75,9 @@ static ModelTimer *Slot(Model *m, int32_t pos) {
     return &m->slots[m->slot_count++].timer;
 }
 
+/* The timer a reference names; never NULL: callers tell a NULL timer first. */
 static ModelTimer *Find(Model *m, ModelTimerRef t) {
-    switch (t.kind) {
-    case MODEL_SLOT:
-        return Slot(m, t.index);
-    case MODEL_OWN:
-        return &m->own[t.index];
-    default:
-        return 0;
-    }
+    return t.kind == MODEL_SLOT ? Slot(m, t.index) : &m->own[t.index];
 }
 
 static int InTable(int32_t pos) { return pos >= 0 && pos < (int32_t)MODEL_SLOTS; }
@@ -96,20 +90,19 @@ static int InDay(int32_t now) { return now >= 0 && (uint32_t)now < MODEL_DAY; }
  * a delay or period of 0, which is misuse. */
 static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int periodic,
                     const uint32_t *given, int strict) {
-    const int32_t longest = periodic ? MAX_PERIOD : MAX_DELAY;
-    uint32_t reading;
-    uint32_t judged;
+    uint32_t reading = 0;
+    uint32_t judged = 0;
     if (hsec == 0 && !strict) {
         t->running = 0; /* cancel: no misuse, no clock */
         return 0;
     }
-    if (hsec <= 0 || hsec > longest) {
+    if (hsec <= 0 || hsec > LONGEST) {
         Tell(m, periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
     }
     if (!t->running) {
         /* A delay that no reading would reach is never armed, nor a period
          * the half-day window cannot time; neither reads the clock. */
-        if (hsec <= 0 || (periodic && hsec > MAX_PERIOD) || (uint32_t)hsec > MODEL_DAY) {
+        if (hsec <= 0 || (periodic && hsec > LONGEST) || (uint32_t)hsec > MODEL_DAY) {
             return 0;
         }
         reading = given ? *given : Read(m);
@@ -130,7 +123,7 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
         if (t->deadline > judged) {
             return -1;
         }
-        if (!periodic || hsec <= 0 || hsec > MAX_PERIOD) {
+        if (!periodic || hsec <= 0 || hsec > LONGEST) {
             t->running = 0;
             return 0;
         }
@@ -150,7 +143,7 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
 }
 
 void ModelReset(Model *m) {
-    int32_t i;
+    int32_t i = 0;
     m->slot_count = 0;
     m->overflow = 0;
     for (i = 0; i < MODEL_OWN_TIMERS; ++i) {
@@ -185,13 +178,13 @@ int32_t ModelRemaining(Model *m, int32_t pos) {
 }
 
 int32_t ModelNextDue(Model *m) {
-    int k;
+    int k = 0;
     int32_t least = -1;
     uint32_t reading = 0;
     for (k = 0; k < m->slot_count; ++k) {
         const ModelTimer *t = &m->slots[k].timer;
         if (t->running) {
-            uint32_t left;
+            uint32_t left = 0;
             if (least < 0) {
                 reading = Read(m); /* once, and only if a slot runs */
             }
@@ -221,12 +214,11 @@ int ModelSlot(Model *m, int32_t pos, ModelTimerRef *ref) {
 #define OWN (-1)
 
 static int32_t OwnPoll(Model *m, ModelTimerRef t, int32_t hsec, int periodic) {
-    ModelTimer *timer = Find(m, t);
-    if (!timer) {
+    if (t.kind == MODEL_NULL) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
         return 0;
     }
-    return Poll(m, timer, OWN, hsec, periodic, 0, 0);
+    return Poll(m, Find(m, t), OWN, hsec, periodic, 0, 0);
 }
 
 int32_t ModelTimerPoll(Model *m, ModelTimerRef t, int32_t hsec) { return OwnPoll(m, t, hsec, 0); }
@@ -234,29 +226,28 @@ int32_t ModelTimerPoll(Model *m, ModelTimerRef t, int32_t hsec) { return OwnPoll
 int32_t ModelTimerEvery(Model *m, ModelTimerRef t, int32_t hsec) { return OwnPoll(m, t, hsec, 1); }
 
 int32_t ModelTimerRemaining(Model *m, ModelTimerRef t) {
-    ModelTimer *timer = Find(m, t);
-    if (!timer) {
+    const ModelTimer *timer = 0;
+    if (t.kind == MODEL_NULL) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
         return 0;
     }
+    timer = Find(m, t);
     return timer->running ? (int32_t)LeftAt(timer, Read(m)) : 0;
 }
 
 void ModelTimerCancel(Model *m, ModelTimerRef t) {
-    ModelTimer *timer = Find(m, t);
-    if (!timer) {
+    if (t.kind == MODEL_NULL) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
         return;
     }
-    timer->running = 0;
+    Find(m, t)->running = 0;
 }
 
 int32_t ModelNow(Model *m) { return (int32_t)Read(m); }
 
 static int32_t PollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int periodic) {
-    ModelTimer *timer = Find(m, t);
-    uint32_t given;
-    if (!timer) {
+    uint32_t given = 0;
+    if (t.kind == MODEL_NULL) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
         return 0;
     }
@@ -265,7 +256,7 @@ static int32_t PollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int 
         return 0;
     }
     given = (uint32_t)now;
-    return Poll(m, timer, OWN, hsec, periodic, &given, 0);
+    return Poll(m, Find(m, t), OWN, hsec, periodic, &given, 0);
 }
 
 int32_t ModelTimerPollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now) {
@@ -277,8 +268,7 @@ int32_t ModelTimerEveryAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now) 
 }
 
 int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now) {
-    ModelTimer *timer = Find(m, t);
-    if (!timer) {
+    if (t.kind == MODEL_NULL) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
         return 0;
     }
@@ -286,7 +276,7 @@ int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now) {
         Tell(m, DELAYGATE_MISUSE_NOW, OWN, now);
         return 0;
     }
-    return (int32_t)LeftAt(timer, (uint32_t)now);
+    return (int32_t)LeftAt(Find(m, t), (uint32_t)now);
 }
 
 /* A status: running while the poll answers -1; otherwise misuse when the
@@ -296,8 +286,8 @@ static int32_t StatusPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, in
     const int32_t before = m->misuses;
     const int periodic = (how & DELAYGATE_POLL_EVERY) != 0;
     const int strict = (how & DELAYGATE_POLL_NO_CANCEL) != 0;
-    uint32_t given;
-    int32_t answer;
+    uint32_t given = 0;
+    int32_t answer = 0;
     if (how & DELAYGATE_POLL_AT) {
         if (!InDay(now)) {
             Tell(m, DELAYGATE_MISUSE_NOW, pos, now);
@@ -323,12 +313,11 @@ int32_t ModelStatus(Model *m, int32_t pos, int32_t hsec, int32_t now, int32_t ho
 }
 
 int32_t ModelTimerStatus(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int32_t how) {
-    ModelTimer *timer = Find(m, t);
-    if (!timer) {
+    if (t.kind == MODEL_NULL) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
         return DELAYGATE_STATUS_MISUSE;
     }
-    return StatusPoll(m, timer, OWN, hsec, now, how);
+    return StatusPoll(m, Find(m, t), OWN, hsec, now, how);
 }
 
 int32_t ModelDayHundredths(int32_t hours, int32_t minutes, int32_t seconds, int32_t hundredths) {
