@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <limits>
 #include <ratio>
+#include <type_traits>
 
 #include "delaygate/delaygate.h"
 
@@ -69,8 +70,31 @@ constexpr std::int32_t kNaNArgument = std::numeric_limits<std::int32_t>::min();
 // its type's rounding error of a whole number is that number. Beyond the
 // range of int32_t, clamped to it (far over the longest delay, so the
 // library reports it). d must not be NaN.
+// An integer d whose count in hundredths fits 64 bits: converted exactly,
+// in integer arithmetic, with no floating point on the way.
+template <typename Rep, typename Period>
+constexpr bool FitsInWideHundredths(std::chrono::duration<Rep, Period> d) noexcept {
+    using per = std::ratio_divide<Period, std::centi>; // hundredths per tick: num / den
+    constexpr std::intmax_t limit = std::numeric_limits<std::int64_t>::max() / per::num;
+    if constexpr (std::is_signed_v<Rep>) {
+        const std::intmax_t count = d.count();
+        return count <= limit && count >= -limit;
+    } else {
+        return static_cast<std::uintmax_t>(d.count()) <= static_cast<std::uintmax_t>(limit);
+    }
+}
+
 template <typename Rep, typename Period>
 constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexcept {
+    if constexpr (!std::chrono::treat_as_floating_point_v<Rep>) {
+        if (FitsInWideHundredths(d)) {
+            using wide = std::chrono::duration<std::int64_t, std::centi>;
+            const std::int64_t whole = std::chrono::ceil<wide>(d).count();
+            constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+            constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+            return static_cast<std::int32_t>(whole < lowest ? lowest : whole > highest ? highest : whole);
+        }
+    }
     using wide = std::chrono::duration<long double, std::centi>;
     const long double exact = std::chrono::duration_cast<wide>(d).count();
     constexpr long double lowest = std::numeric_limits<std::int32_t>::min();
@@ -135,6 +159,21 @@ bool Every(std::chrono::duration<Rep, Period> d, Status status) noexcept {
 // the delay on and leaves the source idle (do not move a timer that other
 // threads poll at the time).
 class Timer {
+    // The library's status poll of a timer, on the clock or at a reading:
+    // what After and Every in detail call with a delay and flags.
+    struct StatusPoll {
+        DelaygateTimer* timer;
+        std::int32_t now;
+        std::int32_t at; // DELAYGATE_POLL_AT, or 0 on the clock
+        std::int32_t operator()(std::int32_t h, std::int32_t how) const noexcept {
+            return DelaygateTimerStatus(timer, h, now, how | at);
+        }
+    };
+    StatusPoll Poll() noexcept { return StatusPoll{&timer_, 0, 0}; }
+    StatusPoll PollAt(instant at) noexcept {
+        return StatusPoll{&timer_, at.since_midnight().count(), DELAYGATE_POLL_AT};
+    }
+
 public:
     constexpr Timer() noexcept = default;
     Timer(const Timer&) = delete;
@@ -189,18 +228,6 @@ public:
     void cancel() noexcept { DelaygateTimerCancel(&timer_); }
 
 private:
-    // The library's status poll of this timer, on the clock or at `at`.
-    auto Poll() noexcept {
-        return [this](std::int32_t h, std::int32_t how) {
-            return DelaygateTimerStatus(&timer_, h, 0, how);
-        };
-    }
-    auto PollAt(instant at) noexcept {
-        return [this, now = at.since_midnight().count()](std::int32_t h, std::int32_t how) {
-            return DelaygateTimerStatus(&timer_, h, now, how | DELAYGATE_POLL_AT);
-        };
-    }
-
     DelaygateTimer release() noexcept {
         const DelaygateTimer held = timer_;
         cancel();
