@@ -1,16 +1,19 @@
-// One pass of a polling loop over 100 running timers, done five ways: the
-// library's own timers judged against one DelaygateNow(), the numbered
-// table (a clock reading per poll), libuv's loop pass over 100 uv_timer_t,
-// and two hand-rolled std::chrono::steady_clock loops (one reading per
-// pass, and one per check). No timer runs out during a run.
+// One pass of a polling loop over 100 running timers, done six ways: the
+// library's own timers judged against one DelaygateNow() (also over 10,000
+// timers, for the cost per check), the same through the C++ layer, the
+// numbered table (a clock reading per poll), libuv's loop pass over 100
+// uv_timer_t, and two hand-rolled std::chrono::steady_clock loops (one
+// reading per pass, and one per check). No timer runs out during a run.
 #include <benchmark/benchmark.h>
 #include <uv.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "delaygate/delaygate.h"
+#include "delaygate/delaygate.hpp"
 
 namespace {
 
@@ -19,7 +22,7 @@ constexpr int32_t kElevenHours = 3960000; // hundredths: never runs out here
 constexpr uint64_t kElevenHoursMs = 11ULL * 3600 * 1000;
 
 void BM_PassOwnTimersOneReading(benchmark::State& state) {
-    std::array<DelaygateTimer, kTimers> timers{};
+    std::vector<DelaygateTimer> timers(static_cast<size_t>(state.range(0)));
     const int32_t armed = DelaygateNow();
     for (DelaygateTimer& timer : timers) {
         DelaygateTimerPollAt(&timer, kElevenHours, armed);
@@ -33,7 +36,25 @@ void BM_PassOwnTimersOneReading(benchmark::State& state) {
         benchmark::DoNotOptimize(ends);
     }
 }
-BENCHMARK(BM_PassOwnTimersOneReading);
+BENCHMARK(BM_PassOwnTimersOneReading)->Arg(kTimers)->Arg(10000);
+
+void BM_PassCxxTimersOneReading(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    std::vector<delaygate::Timer> timers(kTimers);
+    const delaygate::instant armed = delaygate::now();
+    for (delaygate::Timer& timer : timers) {
+        timer.after(11h, armed);
+    }
+    for (auto _ : state) {
+        const delaygate::instant now = delaygate::now();
+        int32_t ends = 0;
+        for (delaygate::Timer& timer : timers) {
+            ends += timer.after(11h, now) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(ends);
+    }
+}
+BENCHMARK(BM_PassCxxTimersOneReading);
 
 void BM_PassNumberedSlots(benchmark::State& state) {
     for (int32_t pos = 0; pos < kTimers; ++pos) {

@@ -1,10 +1,12 @@
-"""A polling loop's pass over 100 running timers, five ways, measured in one
-run: the library's own timers judged against one DelaygateNow(), the
-numbered table (a clock reading per poll), libuv's uv_run(UV_RUN_NOWAIT)
-over 100 uv_timer_t, and hand-rolled std::chrono::steady_clock loops that
-read the clock once per pass and once per check. Targets for the owned
-pass: at most 0.2 times libuv's, and at most 4 times the hand-rolled loop
-that reads once (reported, not asserted).
+"""A polling loop's pass over running timers, measured in one run: the
+library's own timers judged against one DelaygateNow() (100 and 10,000 of
+them), the same through the C++ layer, the numbered table (a clock reading
+per poll), libuv's uv_run(UV_RUN_NOWAIT) over 100 uv_timer_t, and
+hand-rolled std::chrono::steady_clock loops that read the clock once per
+pass and once per check. Targets for the owned pass over 100 timers: at
+most 1.5 times the hand-rolled loop that reads once, at most 0.75 times
+libuv's pass; the C++ pass at most 1.1 times the C pass; the cost per check
+the same at 100 and 10,000 timers (reported, not asserted).
 
 Usage: pass_ratios.py BUILD-DIR [--repetitions N]
 """
@@ -12,14 +14,19 @@ import argparse
 
 import built
 
+OWN = "BM_PassOwnTimersOneReading/100"
+OWN_MANY = "BM_PassOwnTimersOneReading/10000"
+CXX = "BM_PassCxxTimersOneReading"
+LIBUV = "BM_PassLibuvNoWait"
+HAND = "BM_PassSteadyClockOneReading"
 ROWS = [
-    ("BM_PassOwnTimersOneReading", "own timers, one DelaygateNow() a pass"),
+    (OWN, "own timers, one DelaygateNow() a pass"),
+    (CXX, "C++ Timer::after(d, at), one now() a pass"),
     ("BM_PassNumberedSlots", "numbered slots, Delaygate (a reading each)"),
-    ("BM_PassLibuvNoWait", "libuv: uv_run(UV_RUN_NOWAIT), 100 uv_timer_t"),
-    ("BM_PassSteadyClockOneReading", "steady_clock, one reading a pass"),
+    (LIBUV, "libuv: uv_run(UV_RUN_NOWAIT), 100 uv_timer_t"),
+    (HAND, "steady_clock, one reading a pass"),
     ("BM_PassSteadyClockEachCheck", "steady_clock, a reading each check"),
 ]
-OWN = "BM_PassOwnTimersOneReading"
 
 
 def main():
@@ -37,10 +44,12 @@ def main():
                                 "ns", "/ own"))
     for name, label in ROWS:
         print("%-46s %10.1f %10.2f" % (label, medians[name], medians[name] / medians[OWN]))
-    print("own timers / libuv: %.3f (target <= 0.2)"
-          % (medians[OWN] / medians["BM_PassLibuvNoWait"]))
-    print("own timers / steady_clock, one reading: %.2f (target <= 4)"
-          % (medians[OWN] / medians["BM_PassSteadyClockOneReading"]))
+    print("own timers / steady_clock, one reading: %.2f (target <= 1.5)"
+          % (medians[OWN] / medians[HAND]))
+    print("own timers / libuv: %.2f (target <= 0.75)" % (medians[OWN] / medians[LIBUV]))
+    print("C++ layer / C: %.2f (target <= 1.1)" % (medians[CXX] / medians[OWN]))
+    print("ns per check: %.2f over 100 timers, %.2f over 10,000 (target: flat)"
+          % (medians[OWN] / 100, medians[OWN_MANY] / 10000))
 
 
 if __name__ == "__main__":

@@ -293,6 +293,91 @@ DELAYGATE_API int32_t DelaygateTimerStatus(DelaygateTimer *timer, int32_t hsec, 
 typedef void (*DelaygateMisuseHandler)(int32_t what, int32_t pos, int32_t hsec);
 DELAYGATE_API DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler handler);
 
+/* ---- The common case inline ----
+ *
+ * A pass over many timers against one reading is mostly polls of timers
+ * that run, with a valid delay, whose deadline lies ahead: the answer is
+ * -1 and nothing changes. Where the compiler gives a lock-free atomic load
+ * (GCC and Clang on hosts and 32-bit cores with atomics), the header
+ * judges that case itself, in one load, the half-day rule and a compare,
+ * and calls the library for everything else: arming, an end, a cancel,
+ * misuse, and any state of the word it does not know. The At operations
+ * and DelaygateTimerStatus with DELAYGATE_POLL_AT go this way; they stay
+ * exported functions too (taking their address gives the exported one).
+ * Define DELAYGATE_NO_INLINE to call the library every time.
+ *
+ * The word layout this reads is part of the ABI from 1.4 on: a word whose
+ * top seven bits are 1000000 (bit 31 set, bits 25 to 30 clear) is a
+ * running timer, and bits 0 to 24 are its deadline in hundredths from the
+ * start of the day it was armed in. Every other pattern belongs to the
+ * library, which may give it new meanings (a paused timer, say): the
+ * inline check never takes one for a running timer. */
+#if !defined(DELAYGATE_NO_INLINE) && defined(__GNUC__) && \
+    defined(__GCC_ATOMIC_INT_LOCK_FREE) && __GCC_ATOMIC_INT_LOCK_FREE == 2 && \
+    defined(__ATOMIC_ACQUIRE) && !defined(__AVR__)
+/* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
+#define DELAYGATE_INLINE_POLLS 1
+#ifdef __cplusplus
+#define DELAYGATE_INLINE_ static inline
+#define DELAYGATE_U32_(value) static_cast<uint32_t>(value)
+#define DELAYGATE_NULL_ nullptr
+#else
+#define DELAYGATE_INLINE_ static __inline__
+#define DELAYGATE_U32_(value) ((uint32_t)(value))
+#define DELAYGATE_NULL_ 0
+#endif
+/* NOLINTEND(cppcoreguidelines-macro-usage) */
+
+/* 1 when the poll of `timer` with `hsec` at `now` is the common case: it
+ * runs, hsec is a valid delay or period, `now` a reading of the day, and
+ * the deadline lies ahead; 0 when the library must look. */
+DELAYGATE_INLINE_ int DelaygateRunsAhead_(const DelaygateTimer *timer, int32_t hsec, int32_t now) {
+    const uint32_t kRunningState = 0x80000000UL;
+    const uint32_t kHalfDay = 4320000UL;
+    const uint32_t kDay = 8640000UL;
+    uint32_t ahead = 0;
+    if (timer == DELAYGATE_NULL_ || DELAYGATE_U32_(hsec) - 1U >= kHalfDay ||
+        DELAYGATE_U32_(now) >= kDay) {
+        return 0;
+    }
+    /* How far the deadline lies past the reading, less one, in one
+     * subtraction that also takes off the running state. For a running
+     * word it lies below half a day when the deadline is ahead on the same
+     * day, and from a day up to two days when the half-day rule takes the
+     * reading to be the next day's and the deadline is still ahead. An idle
+     * word, any other state, or a deadline reached falls outside both. */
+    ahead = __atomic_load_n(&timer->state_, __ATOMIC_ACQUIRE) -
+            (kRunningState + DELAYGATE_U32_(now) + 1U);
+    return (ahead < kHalfDay || ahead - kDay < kDay - 1U) ? 1 : 0;
+}
+
+DELAYGATE_INLINE_ int32_t DelaygateTimerPollAtInline_(DelaygateTimer *timer, int32_t hsec,
+                                                      int32_t now) {
+    return DelaygateRunsAhead_(timer, hsec, now) != 0 ? -1
+                                                      : (DelaygateTimerPollAt)(timer, hsec, now);
+}
+
+DELAYGATE_INLINE_ int32_t DelaygateTimerEveryAtInline_(DelaygateTimer *timer, int32_t hsec,
+                                                       int32_t now) {
+    return DelaygateRunsAhead_(timer, hsec, now) != 0 ? -1
+                                                      : (DelaygateTimerEveryAt)(timer, hsec, now);
+}
+
+DELAYGATE_INLINE_ int32_t DelaygateTimerStatusInline_(DelaygateTimer *timer, int32_t hsec,
+                                                      int32_t now, int32_t how) {
+    return (how & DELAYGATE_POLL_AT) != 0 && DelaygateRunsAhead_(timer, hsec, now) != 0
+               ? DELAYGATE_STATUS_RUNNING
+               : (DelaygateTimerStatus)(timer, hsec, now, how);
+}
+
+/* NOLINTBEGIN(cppcoreguidelines-macro-usage): the exported names, inline */
+#define DelaygateTimerPollAt(timer, hsec, now) DelaygateTimerPollAtInline_(timer, hsec, now)
+#define DelaygateTimerEveryAt(timer, hsec, now) DelaygateTimerEveryAtInline_(timer, hsec, now)
+#define DelaygateTimerStatus(timer, hsec, now, how) \
+    DelaygateTimerStatusInline_(timer, hsec, now, how)
+/* NOLINTEND(cppcoreguidelines-macro-usage) */
+#endif
+
 #ifdef __cplusplus
 }
 #endif
