@@ -17,8 +17,15 @@ namespace delaygate {
 namespace {
 
 uint32_t DayHundredthsOf(const timespec& now) {
-    const auto inDay =
-        static_cast<uint32_t>(static_cast<int64_t>(now.tv_sec) % int64_t{kSecondsPerDay});
+    // The monotonic clock counts from about boot, so its seconds fit 32
+    // bits for 136 years, and 32-bit arithmetic takes the day out of them
+    // in a few cycles; the 64-bit form stays for any clock that starts
+    // elsewhere.
+    const auto seconds = static_cast<int64_t>(now.tv_sec);
+    const uint32_t inDay =
+        seconds >= 0 && seconds <= int64_t{0xFFFFFFFF}
+            ? static_cast<uint32_t>(seconds) % kSecondsPerDay
+            : static_cast<uint32_t>(seconds % int64_t{kSecondsPerDay});
     return inDay * kHundredthsPerSecond +
            static_cast<uint32_t>(now.tv_nsec) / kNanosecondsPerHundredth;
 }
