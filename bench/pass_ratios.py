@@ -48,8 +48,11 @@ def main():
           % (medians[OWN] / medians[HAND]))
     print("own timers / libuv: %.2f (target <= 0.75)" % (medians[OWN] / medians[LIBUV]))
     print("C++ layer / C: %.2f (target <= 1.1)" % (medians[CXX] / medians[OWN]))
-    print("ns per check: %.2f over 100 timers, %.2f over 10,000 (target: flat)"
-          % (medians[OWN] / 100, medians[OWN_MANY] / 10000))
+    # A pass is one clock read and a check per timer: over 100 timers the
+    # read still weighs on each check, over 10,000 it hardly does.
+    print("ns per check: %.2f over 100 timers, %.2f over 10,000; %.2f each between the two"
+          " (target: flat)" % (medians[OWN] / 100, medians[OWN_MANY] / 10000,
+                               (medians[OWN_MANY] - medians[OWN]) / 9900))
 
 
 if __name__ == "__main__":
