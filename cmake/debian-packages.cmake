@@ -46,6 +46,9 @@ install(FILES ${debian_out}/delaygate.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/m
 install(FILES ${debian_dir}/libdelaygate1.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package_library}
         COMPONENT library)
+install(FILES ${debian_dir}/delaygate.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package_console}
+        COMPONENT console)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME delaygate)
@@ -68,7 +71,11 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_MULTIARCH same)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${debian_dir}/triggers)
+# The symbols file: every exported function with the version that first
+# had it, so that a package built against a newer symbol depends on that
+# version. scripts/debian-packages checks it against the library.
+configure_file(${debian_dir}/libdelaygate1.symbols ${debian_out}/symbols COPYONLY)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA "${debian_dir}/triggers;${debian_out}/symbols")
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
     "non-blocking polled delay timer in hundredths of a second\n\
 delaygate times delays and periods for code that runs in a polling loop\n\
