@@ -50,8 +50,16 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/delaygateConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/delaygateConfigVersion.cmake
         DESTINATION ${config_dir} COMPONENT development)
 
+# Relocatable: the prefix is found from where the file is installed, so an
+# installed tree may move. A distribution's files never move, and there the
+# prefix is written out, so that pkg-config prints clean paths.
 file(RELATIVE_PATH DELAYGATE_PC_TO_PREFIX /${pc_dir} /)
 string(REGEX REPLACE "/$" "" DELAYGATE_PC_TO_PREFIX "${DELAYGATE_PC_TO_PREFIX}")
+if(DELAYGATE_DEBIAN_PACKAGES)
+  set(DELAYGATE_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+else()
+  set(DELAYGATE_PC_PREFIX "\${pcfiledir}/${DELAYGATE_PC_TO_PREFIX}")
+endif()
 set(DELAYGATE_PC_CFLAGS "")
 if(BUILD_SHARED_LIBS)
   set(DELAYGATE_PC_CFLAGS " -DDELAYGATE_SHARED")
