@@ -29,8 +29,16 @@ foreach(name changelog delaygate.1)
       COMMAND ${GZIP_PROGRAM} -9nc ${debian_dir}/${name} > ${debian_out}/${name}.gz
       DEPENDS ${debian_dir}/${name} VERBATIM)
 endforeach()
+# A section 3 page for every exported function, for the -dev package.
+file(GLOB man3_pages ${PROJECT_SOURCE_DIR}/packaging/man3/*.3)
+add_custom_command(OUTPUT ${debian_out}/man3.stamp
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/packaging/man3
+            -DOUTPUT_DIR=${debian_out}/man3 -DGZIP=${GZIP_PROGRAM}
+            -P ${PROJECT_SOURCE_DIR}/cmake/man3.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${debian_out}/man3.stamp
+    DEPENDS ${man3_pages} ${PROJECT_SOURCE_DIR}/cmake/man3.cmake VERBATIM)
 add_custom_target(delaygate_debian_files ALL
-    DEPENDS ${debian_out}/changelog.gz ${debian_out}/delaygate.1.gz)
+    DEPENDS ${debian_out}/changelog.gz ${debian_out}/delaygate.1.gz ${debian_out}/man3.stamp)
 
 set(components library development console)
 set(package_library libdelaygate${PROJECT_VERSION_MAJOR})
@@ -43,6 +51,7 @@ foreach(component IN LISTS components)
 endforeach()
 install(FILES ${debian_out}/delaygate.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT console)
+install(DIRECTORY ${debian_out}/man3 DESTINATION ${CMAKE_INSTALL_MANDIR} COMPONENT development)
 install(FILES ${debian_dir}/libdelaygate1.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package_library}
         COMPONENT library)

@@ -1,4 +1,4 @@
-"""Every version the docs and the man page show as the console's own
+"""Every version the docs and the man pages show as the console's own
 (`delaygate X.Y.Z`) is the version being built, so that no sample of
 `delaygate --version` goes stale.
 
@@ -13,6 +13,7 @@ def main():
     source, version = pathlib.Path(sys.argv[1]), sys.argv[2]
     files = [source / "README.md", source / "packaging/debian/delaygate.1"]
     files += sorted((source / "docs").glob("*.md"))
+    files += sorted((source / "packaging/man3").glob("*.3"))
     found, stale = 0, []
     for path in files:
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
