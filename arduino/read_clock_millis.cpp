@@ -11,8 +11,8 @@
 
 #include "clock_seam.h"
 #include "delaygate/delaygate.h"
-#include "word_access.h"
 #include "time_units.h"
+#include "word_access.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The misuse handler: where calls that cannot be served as asked are told.
 #include "delaygate/delaygate.h"
-#include "word_access.h"
 #include "timer_word.h"
+#include "word_access.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // that uses only its own timers does not link the table.
 #include "clock_seam.h"
 #include "delaygate/delaygate.h"
-#include "word_access.h"
 #include "timer_word.h"
+#include "word_access.h"
 
 using namespace delaygate;
 

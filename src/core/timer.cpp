@@ -4,15 +4,16 @@
 // Elsewhere (ARMv6-M, AVR) each word operation masks interrupts for a few
 // instructions, so a main loop and interrupt handlers may share a timer.
 // Portable C++11 that needs nothing of the C++ standard library.
+
 // This file defines the functions whose common case the public header
 // otherwise judges inline: it must see their plain declarations.
 #define DELAYGATE_NO_INLINE 1 // NOLINT(cppcoreguidelines-macro-usage): read by the header
 
 #include "clock_seam.h"
 #include "delaygate/delaygate.h"
-#include "word_access.h"
 #include "time_units.h"
 #include "timer_word.h"
+#include "word_access.h"
 
 using namespace delaygate;
 
