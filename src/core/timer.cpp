@@ -105,7 +105,7 @@ struct Judgement {
     int32_t over;    // what an end, or a refusal, answers
 };
 
-Judgement Judge(int32_t hsec, How how, int32_t pos) {
+[[gnu::always_inline]] inline Judgement Judge(int32_t hsec, How how, int32_t pos) {
     const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
     const bool valid = WithinHalfADay(hsec);
     if (!valid) {
