@@ -85,10 +85,10 @@ View Look(uint32_t seen, int32_t hsec, Reading reading) {
     return view;
 }
 
-// What the polls below are told by `how`: the public DELAYGATE_POLL_ flags,
-// and whether misuse answers as the status forms say it (kStatusMisuse) or
-// as the plain polls do (0, which is kStatusOver).
-// A byte, so that passing it costs an 8-bit chip one register.
+// What the polls below are told: the public DELAYGATE_POLL_ flags, and
+// whether misuse answers as the status forms say it (kStatusMisuse) or as
+// the plain polls do (0, which is kStatusOver). A byte, so that passing it
+// costs an 8-bit chip one register.
 using How = uint8_t;
 constexpr How kPollFlags = DELAYGATE_POLL_EVERY | DELAYGATE_POLL_AT | DELAYGATE_POLL_NO_CANCEL;
 constexpr How kAnswerStatus = 0x80;
