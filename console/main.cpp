@@ -16,7 +16,7 @@ constexpr char kPrompt[] = "Delaygate(pos, hsec)>";
 #define DELAYGATE_NUMBER_TEXT(x) DELAYGATE_TEXT(x) // NOLINT(cppcoreguidelines-macro-usage)
 
 constexpr char kUsage[] =
-    "Usage: delaygate [-h | --help | --version]\n"
+    "Usage: delaygate [-q | --quiet] [-h | --help | --version]\n"
     "Tries the delaygate polled delay timer by hand: " DELAYGATE_NUMBER_TEXT(
         DELAYGATE_SLOT_COUNT) " slots, numbered from 0,\n"
     "timed by the " DELAYGATE_TIME_BASE_NAME " time base. At each prompt type a slot number and a\n"
@@ -30,7 +30,11 @@ constexpr char kUsage[] =
 #else
     "Ctrl+D"
 #endif
-    "); Ctrl+C works too.\n";
+    "); Ctrl+C works too.\n"
+    "\n"
+    "  -q, --quiet  print no prompts, only the result lines (for scripts)\n"
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the version and time base and exit\n";
 constexpr char kVersion[] =
     "delaygate " DELAYGATE_VERSION_STRING " (time base: " DELAYGATE_TIME_BASE_NAME ")\n";
 constexpr int kUsageError = 2;
@@ -96,6 +100,12 @@ struct Console {
     bool readFailed = false;
 };
 
+// How the dialogue looks, from the command line and standard input.
+struct Dialogue {
+    bool prompts = true;       // false with --quiet
+    bool blankReprompts = false; // an empty line typed at a terminal asks again
+};
+
 size_t FillFromStdin(void* context, char* buf, size_t cap) {
     auto* console = static_cast<Console*>(context);
     console->output.Flush(); // the read may wait: show everything first
@@ -146,7 +156,16 @@ void ReportMisuse(int32_t what, int32_t pos, int32_t hsec) {
     ReportError(*running, message, len);
 }
 
-int Run() {
+// Names a first number that the input ended without a delay for.
+void ReportLoneNumber(Console& console, int32_t pos) {
+    char message[128];
+    size_t len = Put(message, "delaygate: the input ended after ");
+    len += PutInt(message + len, pos);
+    len += Put(message + len, " with no delay to pair it with; it was not polled\n");
+    ReportError(console, message, len);
+}
+
+int Run(const Dialogue& dialogue) {
     static Console console;
     running = &console;
     DelaygateOnMisuse(ReportMisuse);
@@ -154,8 +173,12 @@ int Run() {
     PairReader reader(input, sizeof input, FillFromStdin, &console);
     int32_t pos = 0;
     int32_t hsec = 0;
+    bool prompt = dialogue.prompts;
     for (;;) {
-        console.output.Append(kPrompt);
+        if (prompt) {
+            console.output.Append(kPrompt);
+        }
+        prompt = dialogue.prompts;
         BadToken bad;
         switch (reader.Next(&pos, &hsec, &bad)) {
         case InputEvent::kPair: {
@@ -175,10 +198,20 @@ int Run() {
             ReportError(console, message, DescribeBadToken(bad, message, sizeof message));
             break;
         }
+        case InputEvent::kBlankLine:
+            // Piped input keeps its old, quiet way with empty lines.
+            prompt = prompt && dialogue.blankReprompts;
+            break;
+        case InputEvent::kLoneNumber:
+            ReportLoneNumber(console, pos);
+            prompt = false; // the end follows at once
+            break;
         case InputEvent::kEnd:
             // End the prompt's line so that whatever runs next starts on a
             // fresh one.
-            console.output.Append("\n");
+            if (dialogue.prompts) {
+                console.output.Append("\n");
+            }
             console.output.Flush();
             if (console.output.Failed()) {
                 static const char kMessage[] = "delaygate: cannot write standard output\n";
@@ -195,33 +228,46 @@ int Run() {
     }
 }
 
-bool IsHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+bool Is(const char* arg, const char* shortName, const char* longName) {
+    return (shortName != nullptr && std::strcmp(arg, shortName) == 0) ||
+           std::strcmp(arg, longName) == 0;
+}
 
-// Answers -h, --help and --version and refuses any other argument, before
-// the dialogue starts. Returns the exit status, or -1 to run the console.
-int HandleArguments(int argc, char** argv) {
+// Answers -h, --help and --version (the first of them given) and refuses
+// any argument it does not know, before the dialogue starts. Returns the
+// exit status, or -1 to run the console as dialogue says.
+int HandleArguments(int argc, char** argv, Dialogue* dialogue) {
+    const char* answer = nullptr;
+    size_t answerLength = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (!IsHelp(arg) && std::strcmp(arg, "--version") != 0) {
+        if (Is(arg, "-q", "--quiet")) {
+            dialogue->prompts = false;
+        } else if (Is(arg, "-h", "--help") || Is(arg, nullptr, "--version")) {
+            if (answer == nullptr) {
+                const bool help = Is(arg, "-h", "--help");
+                answer = help ? kUsage : kVersion;
+                answerLength = help ? sizeof kUsage - 1 : sizeof kVersion - 1;
+            }
+        } else {
             char message[256];
             const size_t len = DescribeUnknownArgument(arg, message, sizeof message);
             WriteAll(Stream::kError, message, len);
             return kUsageError;
         }
     }
-    if (argc < 2) {
-        return -1;
+    if (answer != nullptr) {
+        return WriteAll(Stream::kOutput, answer, answerLength) ? 0 : 1;
     }
-    const bool help = IsHelp(argv[1]);
-    const bool written = help ? WriteAll(Stream::kOutput, kUsage, sizeof kUsage - 1)
-                              : WriteAll(Stream::kOutput, kVersion, sizeof kVersion - 1);
-    return written ? 0 : 1;
+    dialogue->blankReprompts = InputIsTerminal();
+    return -1;
 }
 
 } // namespace
 } // namespace delaygate
 
 int main(int argc, char** argv) {
-    const int status = delaygate::HandleArguments(argc, argv);
-    return status >= 0 ? status : delaygate::Run();
+    delaygate::Dialogue dialogue;
+    const int status = delaygate::HandleArguments(argc, argv, &dialogue);
+    return status >= 0 ? status : delaygate::Run(dialogue);
 }

@@ -94,6 +94,7 @@ bool PairReader::ReadToken(Token* token) {
     }
     // The delimiter is consumed with the token, so that a pair ended by a
     // line break is complete without looking at (and waiting for) more input.
+    lineBlank_ = false;
     while (c != kEndOfInput && !IsSpace(c)) {
         token->Add(c);
         Skip();
@@ -101,15 +102,32 @@ bool PairReader::ReadToken(Token* token) {
     }
     if (c != kEndOfInput) {
         token->endedLine = c == '\n';
+        lineBlank_ = token->endedLine;
         Skip();
     }
     return true;
+}
+
+bool PairReader::SkipToPair() {
+    // Stops before a token, or right after a blank line's break so that a
+    // terminal's Enter is answered before the reader waits for more.
+    for (int c = Peek(); IsSpace(c); c = Peek()) {
+        Skip();
+        if (c == '\n') {
+            if (lineBlank_) {
+                return true;
+            }
+            lineBlank_ = true;
+        }
+    }
+    return false;
 }
 
 void PairReader::SkipRestOfLine() {
     for (int c = Peek(); c != kEndOfInput; c = Peek()) {
         Skip();
         if (c == '\n') {
+            lineBlank_ = true;
             return;
         }
     }
@@ -119,13 +137,17 @@ InputEvent PairReader::Next(int32_t* pos, int32_t* hsec, BadToken* bad) {
     Token first;
     Token second;
     const Token* rejected = nullptr;
+    if (SkipToPair()) {
+        return InputEvent::kBlankLine;
+    }
     if (!ReadToken(&first)) {
         return InputEvent::kEnd;
     }
     if (!first.Usable()) {
         rejected = &first;
     } else if (!ReadToken(&second)) {
-        return InputEvent::kEnd;
+        *pos = first.Value();
+        return InputEvent::kLoneNumber;
     } else if (!second.Usable()) {
         rejected = &second;
     }

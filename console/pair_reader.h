@@ -15,9 +15,11 @@ namespace delaygate {
 using FillFunction = size_t (*)(void* context, char* buf, size_t cap);
 
 enum class InputEvent {
-    kPair,     // two whole numbers in the 32-bit range
-    kBadToken, // a token that is not one; the rest of its line was skipped
-    kEnd,      // input ended; a lone first number before it is dropped
+    kPair,      // two whole numbers in the 32-bit range
+    kBadToken,  // a token that is not one; the rest of its line was skipped
+    kBlankLine, // a line with nothing but whitespace, where a pair would start
+    kLoneNumber, // input ended after a first number: pos holds it, nothing more
+    kEnd,       // input ended
 };
 
 // What the reader knows of a rejected token: its first bytes, to name it.
@@ -36,9 +38,10 @@ public:
     // buffer must outlive the reader; capacity > 0.
     PairReader(char* buffer, size_t capacity, FillFunction fill, void* context);
 
-    // Reads up to the next pair, bad token or end of input. pos and hsec are
-    // written only for kPair, bad only for kBadToken. After kEnd every
-    // further call returns kEnd again.
+    // Reads up to the next event. pos is written for kPair and kLoneNumber,
+    // hsec only for kPair, bad only for kBadToken. kLoneNumber is followed by
+    // kEnd, and after kEnd every further call returns kEnd again. A blank
+    // line between the two numbers of a pair is only whitespace.
     InputEvent Next(int32_t* pos, int32_t* hsec, BadToken* bad);
 
 private:
@@ -51,6 +54,9 @@ private:
     // of input.
     bool ReadToken(Token* token);
     void SkipRestOfLine();
+    // Skips whitespace up to a pair's first token; true if that meant
+    // passing a line that holds nothing else.
+    bool SkipToPair();
 
     char* buffer_;
     size_t capacity_;
@@ -59,6 +65,9 @@ private:
     const char* next_;
     const char* end_;
     bool ended_ = false;
+    // Nothing but whitespace has been consumed since the last line break
+    // (or the start of input).
+    bool lineBlank_ = true;
 };
 
 // Writes a one-line message naming token into out (always NUL-terminated,

@@ -10,10 +10,12 @@
 #include <io.h>
 #define DG_READ _read
 #define DG_WRITE _write
+#define DG_ISATTY _isatty
 #else
 #include <unistd.h>
 #define DG_READ read
 #define DG_WRITE write
+#define DG_ISATTY isatty
 #endif
 
 namespace delaygate {
@@ -34,6 +36,8 @@ long ReadInput(char* buf, size_t cap) {
         }
     }
 }
+
+bool InputIsTerminal() { return DG_ISATTY(0) != 0; }
 
 bool WriteAll(Stream stream, const char* data, size_t len) {
     const int fd = stream == Stream::kOutput ? 1 : 2;

@@ -13,6 +13,9 @@ enum class Stream { kOutput, kError };
 // Returns the count, 0 at the end of input, or -1 on a read error.
 long ReadInput(char* buf, size_t cap);
 
+// True when standard input is a terminal, where a person types.
+bool InputIsTerminal();
+
 // Writes all len bytes to the stream; false if it could not.
 bool WriteAll(Stream stream, const char* data, size_t len);
 

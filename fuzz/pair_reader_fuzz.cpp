@@ -3,7 +3,8 @@
 // the events must match a plain, whole-input model of the same rules:
 // whitespace-separated tokens; a token is a number when it is an optional
 // sign and decimal digits in the 32-bit range; a bad token skips the rest of
-// its line and drops a half-read pair; a half pair at the end is dropped.
+// its line and drops a half-read pair; a line of whitespace alone, where a
+// pair would start, is a blank line; a half pair at the end is named.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -75,35 +76,49 @@ bool ModelNumber(std::string_view token, int32_t* value) {
 
 std::vector<Event> Model(std::string_view text) {
     std::vector<Event> events;
-    size_t i = 0;
     bool haveFirst = false;
     int32_t first = 0;
-    for (;;) {
-        while (i < text.size() && IsSpace(text[i])) {
-            ++i;
+    // Line by line; the last line may lack its break.
+    for (size_t lineStart = 0; lineStart < text.size();) {
+        const size_t breakAt = text.find('\n', lineStart);
+        const bool ended = breakAt != std::string_view::npos;
+        const std::string_view line =
+            text.substr(lineStart, ended ? breakAt - lineStart : std::string_view::npos);
+        lineStart = ended ? breakAt + 1 : text.size();
+        if (ended && !haveFirst &&
+            std::all_of(line.begin(), line.end(), [](char c) { return IsSpace(c); })) {
+            events.push_back({InputEvent::kBlankLine, 0, 0, {}});
+            continue;
         }
-        if (i == text.size()) {
-            break;
+        for (size_t i = 0;;) {
+            while (i < line.size() && IsSpace(line[i])) {
+                ++i;
+            }
+            if (i == line.size()) {
+                break;
+            }
+            const size_t start = i;
+            while (i < line.size() && !IsSpace(line[i])) {
+                ++i;
+            }
+            const std::string_view token = line.substr(start, i - start);
+            int32_t value = 0;
+            if (!ModelNumber(token, &value)) {
+                events.push_back({InputEvent::kBadToken, 0, 0,
+                                  std::string(token.substr(0, BadToken::kKeptBytes))});
+                haveFirst = false;
+                break; // the rest of the line is skipped
+            }
+            if (haveFirst) {
+                events.push_back({InputEvent::kPair, first, value, {}});
+            } else {
+                first = value;
+            }
+            haveFirst = !haveFirst;
         }
-        const size_t start = i;
-        while (i < text.size() && !IsSpace(text[i])) {
-            ++i;
-        }
-        const std::string_view token = text.substr(start, i - start);
-        int32_t value = 0;
-        if (!ModelNumber(token, &value)) {
-            events.push_back({InputEvent::kBadToken, 0, 0,
-                              std::string(token.substr(0, BadToken::kKeptBytes))});
-            haveFirst = false;
-            const size_t lineEnd = text.find('\n', i);
-            i = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
-        } else if (haveFirst) {
-            events.push_back({InputEvent::kPair, first, value, {}});
-            haveFirst = false;
-        } else {
-            first = value;
-            haveFirst = true;
-        }
+    }
+    if (haveFirst) {
+        events.push_back({InputEvent::kLoneNumber, first, 0, {}});
     }
     events.push_back({InputEvent::kEnd, 0, 0, {}});
     return events;

@@ -73,13 +73,27 @@ class PipedDialogue(unittest.TestCase):
         for line in lines:
             self.assertRegex(line, "^delaygate: ")
 
-    def test_end_of_input_ends_the_console_and_drops_a_half_pair(self):
-        for text in ("", "  \n", "5 6 7", "5 6\n7\n"):
+    def test_end_of_input_ends_the_console_and_names_a_half_pair(self):
+        # Blank lines in piped input ask for nothing: one prompt per pair.
+        half = ("delaygate: the input ended after 7 with no delay to pair it with;"
+                " it was not polled")
+        for text, errors in (("", []), ("  \n\n", []), ("5 6 7", [half]),
+                             ("\n5 6\n7\n\n", [half])):
             with self.subTest(text=text):
                 out, err = self.run_console(text)
                 polled = [echo(5, 6, -1)] if "5" in text else []
                 self.assertEqual(out, "".join(PROMPT + e for e in polled) + PROMPT + line_end())
-                self.assertEqual(err, "", out)
+                self.assertEqual(err.splitlines(), errors, out)
+
+    def test_quiet_prints_the_results_alone(self):
+        for flag in ("-q", "--quiet"):
+            status, out, err = run_piped(EXE, b"1 50\n\n2 x\n150 1\n1 50 9", args=(flag,))
+            self.assertEqual((status, out), (0, echo(1, 50, -1) + echo(150, 1, 0) + echo(1, 50, -1)),
+                             shown(status, out, err))
+            self.assertEqual(len(err.splitlines()), 3, err)
+            self.assertIn('"x" is not a whole decimal number', err)
+            self.assertIn("slot 150 is outside 0..99", err)
+            self.assertIn("ended after 9 with no delay", err)
 
 
 class Arguments(unittest.TestCase):
@@ -92,13 +106,21 @@ class Arguments(unittest.TestCase):
         for flag in ("--help", "-h"):
             status, out, err = self.run_with(flag)
             self.assertEqual((status, err), (0, ""), shown(status, out, err))
-            self.assertTrue(out.startswith("Usage: delaygate [-h | --help | --version]" + line_end()),
-                            shown(status, out, err))
+            self.assertTrue(out.startswith("Usage: delaygate [-q | --quiet] [-h | --help | --version]"
+                                           + line_end()), shown(status, out, err))
             time_base = os.environ.get("DELAYGATE_TIME_BASE", "local")
             for needed in ("100 slots", "the %s time base" % time_base, "slot number",
-                           "hundredths of a second", "to quit"):
+                           "hundredths of a second", "to quit", "--quiet  print no prompts"):
                 self.assertIn(needed, out)
             self.assertNotIn(PROMPT, out)
+
+        # Any order, with --quiet too; the first question asked is answered.
+        for args in (("-q", "--help"), ("--help", "--version"), ("--version", "-h", "--quiet")):
+            with self.subTest(args=args):
+                status, out, err = self.run_with(*args)
+                usage = out.startswith("Usage: ")
+                self.assertEqual((status, err, usage), (0, "", "--version" not in args[0]),
+                                 shown(status, out, err))
 
         status, out, err = self.run_with("--version")
         version = "%s (time base: %s)" % (os.environ.get("DELAYGATE_VERSION", ""),
@@ -107,10 +129,12 @@ class Arguments(unittest.TestCase):
                          "expected version %r" % version)
 
     def test_any_other_argument_is_named_and_refused_with_status_2(self):
-        for args in (("-x",), ("--versions",), ("7",), ("--help", "extra"), ("-h", "-v"), ("",)):
+        for args in (("-x",), ("--versions",), ("7",), ("--help", "extra"), ("-h", "-v"), ("",),
+                     ("-q", "-Q"), ("-qh",)):
             with self.subTest(args=args):
                 status, out, err = self.run_with(*args)
-                bad = [a for a in args if a not in ("-h", "--help", "--version")][0]
+                bad = [a for a in args
+                       if a not in ("-h", "--help", "--version", "-q", "--quiet")][0]
                 self.assertEqual((status, out), (2, ""), shown(status, out, err))
                 self.assertEqual(err, 'delaygate: unknown argument "%s"; see delaygate --help'
                                  % bad + line_end())
@@ -184,6 +208,25 @@ class LiveConsole(ConsoleAssertions, unittest.TestCase):
         self.assertPoll(console, 6, 100, -1)
         self.assertFinishes(console)
         self.assertTrue(console.out.text().endswith(PROMPT + "\n"), console.describe())
+
+    def test_an_empty_line_at_a_terminal_asks_again(self):
+        if emulated():
+            self.skipTest("no pseudo-terminal under the emulator")
+        console = self.start(True)
+        console.expect_count(PROMPT, 1)
+        # Enter alone, then blanks and Enter: a prompt for each. Inside a
+        # pair a line break is only a separator and asks for nothing.
+        console.type("\n")
+        console.expect_count(PROMPT, 2)
+        console.type(" \t\n")
+        console.expect_count(PROMPT, 3)
+        console.type("9\n")
+        time.sleep(0.2)
+        console.type("\n40\n")
+        out = console.expect_count(PROMPT, 4)
+        self.assertEqual(out, PROMPT + "\n" + PROMPT + " \t\n" + PROMPT + "9\n\n40\n"
+                         + echo(9, 40, -1) + PROMPT, console.describe())
+        self.assertFinishes(console)
 
 
 class HeapUse(unittest.TestCase):

@@ -32,7 +32,8 @@ struct ScriptedInput {
 };
 
 // The events for a whole input, written as "P(pos,hsec)", "N[text]" for a
-// token that is not a number, "R[text]" for one out of range, and "E".
+// token that is not a number, "R[text]" for one out of range, "B" for a
+// blank line, "L(pos)" for a lone number at the end, and "E".
 std::string Events(const std::string& text, size_t chunk, size_t bufferSize = 64) {
     ScriptedInput input{text, chunk};
     std::string buffer(bufferSize, '\0');
@@ -50,6 +51,13 @@ std::string Events(const std::string& text, size_t chunk, size_t bufferSize = 64
             events += bad.reason == BadToken::Reason::kOutOfRange ? "R[" : "N[";
             events += std::string(bad.text, bad.keptLength) + (bad.truncated ? "...] " : "] ");
             break;
+        case InputEvent::kBlankLine:
+            events += "B ";
+            break;
+        case InputEvent::kLoneNumber:
+            events += "L(" + std::to_string(pos) + ") ";
+            EXPECT_EQ(reader.Next(&pos, &hsec, &bad), InputEvent::kEnd) << "the end follows";
+            return events + "E";
         case InputEvent::kEnd:
             EXPECT_EQ(reader.Next(&pos, &hsec, &bad), InputEvent::kEnd) << "end is sticky";
             return events + "E";
@@ -72,15 +80,20 @@ const Case kCases[] = {
     {"  \t3\r\n\r\n\t 500 \r\n", "P(3,500) E"},
     {"\v3\f4", "P(3,4) E"},
     {"", "E"},
-    {" \n\t\r\n", "E"},
+    // Blank lines: each one where a pair would start, whatever whitespace it
+    // holds; not the end of a line that had tokens, nor one inside a pair.
+    {" \n\t\r\n", "B B E"},
+    {"\n1 2\n\n3 4 \n\r\n", "B P(1,2) B P(3,4) B E"},
+    {"1 2 \n3\n\n4\n", "P(1,2) P(3,4) E"},
     // Numbers: signs, leading zeros (decimal), the 32-bit limits.
     {"+3 -0\n", "P(3,0) E"},
     {"010 0009\n", "P(10,9) E"},
     {"-2147483648 2147483647\n", "P(-2147483648,2147483647) E"},
     {"0000000000000000000000042 1\n", "P(42,1) E"},
-    // End of input: a half pair is not polled.
-    {"5 6 7", "P(5,6) E"},
-    {"5 6\n7\n", "P(5,6) E"},
+    // End of input: a half pair is not polled, but named.
+    {"5 6 7", "P(5,6) L(7) E"},
+    {"5 6\n7\n\n", "P(5,6) L(7) E"},
+    {"-0", "L(0) E"},
     // Unusable tokens skip the rest of their line, and only that.
     {"abc 1 2\n3 4\n", "N[abc] P(3,4) E"},
     {"1 x 9 9\n3 4\n", "N[x] P(3,4) E"},
@@ -99,7 +112,9 @@ const Case kCases[] = {
     {"-21474836481 1\n", "R[-21474836481] E"},
     {"99999999999999999999999999 1\n7 8\n", "R[99999999999999999999999999] P(7,8) E"},
     {"bad", "N[bad] E"},
-    {"x\n\n\n1 2\n", "N[x] P(1,2) E"},
+    {"x\n\n\n1 2\n", "N[x] B B P(1,2) E"},
+    {"1 x\n\n", "N[x] B E"},
+    {"xx 5\n\n", "N[xx] B E"},
 };
 
 TEST(PairReader, ReadsPairsAndRejectsWhatIsNotOne) {
