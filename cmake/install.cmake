@@ -50,16 +50,12 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/delaygateConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/delaygateConfigVersion.cmake
         DESTINATION ${config_dir} COMPONENT development)
 
-# Relocatable: the prefix is found from where the file is installed, so an
-# installed tree may move. A distribution's files never move, and there the
-# prefix is written out, so that pkg-config prints clean paths.
-file(RELATIVE_PATH DELAYGATE_PC_TO_PREFIX /${pc_dir} /)
-string(REGEX REPLACE "/$" "" DELAYGATE_PC_TO_PREFIX "${DELAYGATE_PC_TO_PREFIX}")
-if(DELAYGATE_DEBIAN_PACKAGES)
-  set(DELAYGATE_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
-else()
-  set(DELAYGATE_PC_PREFIX "\${pcfiledir}/${DELAYGATE_PC_TO_PREFIX}")
-endif()
+# The prefix is the one given at install time (cmake --install --prefix),
+# written out so that pkg-config prints clean paths. A tree moved after its
+# install is read with pkg-config --define-prefix, which finds the prefix
+# from where the file lies. The file is made in two steps: everything else
+# now, the prefix when it is installed.
+set(DELAYGATE_PC_PREFIX "@DELAYGATE_PC_PREFIX@")
 set(DELAYGATE_PC_CFLAGS "")
 if(BUILD_SHARED_LIBS)
   set(DELAYGATE_PC_CFLAGS " -DDELAYGATE_SHARED")
@@ -68,5 +64,11 @@ endif()
 set(DELAYGATE_PC_DESCRIPTION "Non-blocking polled delay timer in hundredths of a second: \
 ${DELAYGATE_SLOT_COUNT} numbered slots and timers of the caller's own, \
 ${DELAYGATE_TIME_BASE_CONFIG_NAME} time base")
-configure_file(cmake/delaygate.pc.in ${CMAKE_CURRENT_BINARY_DIR}/delaygate.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/delaygate.pc DESTINATION ${pc_dir} COMPONENT development)
+configure_file(cmake/delaygate.pc.in ${CMAKE_CURRENT_BINARY_DIR}/delaygate.pc.in @ONLY)
+install(CODE "
+  set(DELAYGATE_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/delaygate.pc.in\"
+                 \"${CMAKE_CURRENT_BINARY_DIR}/pc-install/delaygate.pc\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${pc_dir}\" TYPE FILE
+       FILES \"${CMAKE_CURRENT_BINARY_DIR}/pc-install/delaygate.pc\")
+" COMPONENT development)
