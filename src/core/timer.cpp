@@ -48,13 +48,14 @@ uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
 // built for size (a microcontroller's firmware), one body serves both and
 // asks at each read which it has.
 #if defined(__OPTIMIZE_SIZE__)
+// One word: a given reading is below a day, so any value above it can
+// stand for the clock, and the poll takes one argument fewer.
 struct Reading {
-    bool given;
     uint32_t now;
-    uint32_t operator()() const { return given ? now : NowHundredths(); }
+    uint32_t operator()() const { return now < kHundredthsPerDay ? now : NowHundredths(); }
 };
-inline Reading ReadTheClock() { return Reading{false, 0}; }
-inline Reading GivenReading(uint32_t now) { return Reading{true, now}; }
+inline Reading ReadTheClock() { return Reading{~uint32_t{0}}; }
+inline Reading GivenReading(uint32_t now) { return Reading{now}; }
 #else
 struct FromTheClock {
     uint32_t operator()() const { return NowHundredths(); }
@@ -133,29 +134,31 @@ template <typename Reading>
     }
     const Judgement judged = Judge(hsec, how, pos);
     uint32_t seen = LoadWord(word);
-    // Each pass judges the word as `seen`; a compare-and-swap that finds it
-    // changed by another poll starts a new pass with what it holds.
+    // Each pass judges the word as `seen` and decides what it becomes; a
+    // compare-and-swap that finds it changed by another poll starts a new
+    // pass with what it holds. One compare-and-swap serves the arming and
+    // the end: exactly one poll reports an end, the one that moves the word
+    // on.
     for (;;) {
         if (!IsRunning(seen) && judged.neverArmed) {
             return judged.over; // the timer stays idle, and no clock is read
         }
         const View view = Look(seen, hsec, reading);
+        uint32_t next = view.deadline;
+        int32_t answer = judged.over;
         if (view.deadline > view.lastReading) {
-            if (IsRunning(seen) || CompareExchangeWord(word, &seen, kRunning | view.deadline)) {
+            if (IsRunning(seen)) {
                 return kStatusRunning;
             }
-            continue;
-        }
-        if (!IsRunning(seen) && !judged.rearm) {
+            next |= kRunning;
+            answer = kStatusRunning;
+        } else if (judged.rearm) {
+            next = NextOnPhase(view.deadline, view.lastReading, static_cast<uint32_t>(hsec));
+        } else if (!IsRunning(seen)) {
             return judged.over; // armed and over at once: the timer stays as it was
         }
-        // The deadline is reached. Exactly one poll reports it: the one
-        // whose compare-and-swap moves the word on.
-        const uint32_t next =
-            judged.rearm ? NextOnPhase(view.deadline, view.lastReading, static_cast<uint32_t>(hsec))
-                         : view.deadline;
         if (CompareExchangeWord(word, &seen, next)) {
-            return judged.over;
+            return answer;
         }
     }
 }
