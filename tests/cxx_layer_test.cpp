@@ -3,11 +3,13 @@
 // per pass through now(), and the numbered forms.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <ostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -291,6 +293,28 @@ TEST_F(CxxLayer, ReadingsOutsideTheDayAreToldAndNeverAnEnd) {
         EXPECT_EQ(running.remaining().count(), 100);
         EXPECT_EQ(running.remaining(at).count(), 0);
     }
+}
+
+TEST_F(CxxLayer, NextDueOverARangeOfTimers) {
+    std::vector<delaygate::Timer> timers(3);
+    std::array<delaygate::Timer, 2> none;
+    const delaygate::instant start = delaygate::now(); // 12:00:00
+    EXPECT_EQ(delaygate::next_due(timers, start), std::nullopt) << "none runs";
+    EXPECT_EQ(timers[1].next_due(start), std::nullopt) << "idle";
+    ASSERT_FALSE(timers[0].after(5s, start));
+    ASSERT_FALSE(timers[2].every(2s, start));
+    const delaygate::instant later(hundredths(At(12, 0, 1, 50)));
+    EXPECT_EQ(delaygate::next_due(timers, later), hundredths(50));
+    EXPECT_EQ(timers[0].next_due(later), hundredths(350));
+    fakeclock::Set(At(12, 0, 2));
+    EXPECT_EQ(delaygate::next_due(timers), hundredths(0)) << "on the clock: timers[2] is due";
+    EXPECT_EQ(delaygate::next_due(none), std::nullopt);
+    EXPECT_TRUE(reports.empty());
+    // A reading outside the day is told once, over any range, and answers 0.
+    const delaygate::instant bad(hundredths(-1));
+    EXPECT_EQ(delaygate::next_due(timers, bad), hundredths(0));
+    EXPECT_EQ(delaygate::next_due(none, bad), hundredths(0));
+    EXPECT_EQ(reports, std::vector<Report>(2, Report{DELAYGATE_MISUSE_NOW, -1, -1}));
 }
 
 TEST_F(CxxLayer, EveryTenthOfASecondAsADoubleEndsTenTimesASecond) {

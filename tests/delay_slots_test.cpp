@@ -384,6 +384,45 @@ TEST_P(NumberedSlots, NextDueIsTheLeastRemainingOverRunningSlots) {
     EXPECT_EQ(DelaygateNextDue(), -1);
 }
 
+TEST(OwnTimers, NextDueAtIsTheLeastLeftOverTheRunningTimersOfAnArray) {
+    // Armed at 23:59:59: deadlines 00:00:06, 00:00:02 (a period) and
+    // 00:00:00.50; timers[2] stays idle.
+    DelaygateTimer timers[4] = {};
+    const auto start = static_cast<int32_t>(At(23, 59, 59));
+    ASSERT_EQ(DelaygateTimerPollAt(&timers[0], 700, start), -1);
+    ASSERT_EQ(DelaygateTimerEveryAt(&timers[1], 300, start), -1);
+    ASSERT_EQ(DelaygateTimerPollAt(&timers[3], 150, start), -1);
+    fakeclock::TakeReadCount();
+    const struct {
+        int32_t count;
+        uint32_t now;
+        int32_t least;
+        const char* why;
+    } cases[] = {
+        {4, At(23, 59, 59), 150, "timers[3] first"},
+        {3, At(23, 59, 59), 300, "timers[3] out of the count"},
+        {4, At(0, 0, 0, 10), 40, "after midnight, by the midnight rule"},
+        {4, At(0, 0, 0, 49), 1, "one hundredth left"},
+        {4, At(0, 0, 0, 50), 0, "timers[3] due, not yet polled"},
+        {2, At(0, 0, 5), 0, "timers[1] due, timers[0] not"},
+        {1, At(0, 0, 5, 99), 1, "timers[0] alone"},
+        {1, At(0, 0, 6), 0, "timers[0] due"},
+        {0, At(23, 59, 59), -1, "count 0"},
+        {-3, At(23, 59, 59), -1, "a negative count"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DelaygateTimersNextDueAt(timers, c.count, static_cast<int32_t>(c.now)), c.least)
+            << c.why << ": count " << c.count << " at " << c.now;
+    }
+    EXPECT_EQ(DelaygateTimersNextDueAt(nullptr, 0, start), -1) << "a NULL array of none";
+    EXPECT_EQ(DelaygateTimersNextDueAt(&timers[2], 1, start), -1) << "an idle timer";
+    EXPECT_EQ(fakeclock::TakeReadCount(), 0) << "reads no clock";
+    // It changes nothing: timers[3] still reports its end, and then counts
+    // no more.
+    const auto half = static_cast<int32_t>(At(0, 0, 0, 50));
+    EXPECT_EQ(DelaygateTimerPollAt(&timers[3], 150, half), 0);
+    EXPECT_EQ(DelaygateTimersNextDueAt(timers, 4, half), 150);
+}
 
 TEST_P(PeriodicSlots, ThousandPeriodsPolledLateEndOnceEachAndKeepThePhase) {
     // Armed 40 s before midnight with a period of 5; each end is polled 0
@@ -573,6 +612,12 @@ TEST_P(Misuse, EachMisuseIsToldOnceAndAnswersZeroTouchingNothing) {
          {DELAYGATE_MISUSE_NOW, -1, kDayEnd}},
         {"remaining at -5", [&] { return DelaygateTimerRemainingAt(timer, -5); },
          {DELAYGATE_MISUSE_NOW, -1, -5}},
+        {"next due at a day", [&] { return DelaygateTimersNextDueAt(timer, 1, kDayEnd); },
+         {DELAYGATE_MISUSE_NOW, -1, kDayEnd}},
+        {"next due at -1 over none", [&] { return DelaygateTimersNextDueAt(timer, 0, -1); },
+         {DELAYGATE_MISUSE_NOW, -1, -1}},
+        {"next due over NULL, at a day too", [&] { return DelaygateTimersNextDueAt(nullptr, 2, kDayEnd); },
+         {DELAYGATE_MISUSE_NULL_TIMER, -1, 0}},
     };
     fakeclock::Set(At(10, 0, 0));
     ASSERT_EQ(Poll(5, 100), kRunning); // a neighbour that must stay as it is

@@ -239,6 +239,16 @@ DELAYGATE_API int32_t DelaygateTimerPollAt(DelaygateTimer *timer, int32_t hsec, 
 DELAYGATE_API int32_t DelaygateTimerEveryAt(DelaygateTimer *timer, int32_t hsec, int32_t now);
 DELAYGATE_API int32_t DelaygateTimerRemainingAt(const DelaygateTimer *timer, int32_t now);
 
+/* DelaygateNextDue over timers of the caller's: the least time left, at
+ * `now`, over the running timers among timers[0 .. count - 1]; 0 when one
+ * of them is due, -1 when none runs or count <= 0. A loop over its own
+ * timers may sleep this many hundredths. Misuse answers 0, so that a loop
+ * that sleeps on the answer never sleeps for ever: a NULL array with
+ * count > 0 (DELAYGATE_MISUSE_NULL_TIMER), then a `now` outside the day
+ * (DELAYGATE_MISUSE_NOW). Reads no clock and changes no timer. */
+DELAYGATE_API int32_t DelaygateTimersNextDueAt(const DelaygateTimer *timers, int32_t count,
+                                               int32_t now);
+
 /* ---- What a poll did ----
  *
  * The polls above answer 0 both for an end and for a call they refuse. A

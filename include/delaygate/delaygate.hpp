@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ratio>
 #include <type_traits>
 
@@ -224,6 +225,13 @@ public:
         return hundredths(DelaygateTimerRemainingAt(&timer_, at.since_midnight().count()));
     }
 
+    // Time left until the deadline at `at`, as next_due over one timer:
+    // none while idle, 0 when due.
+    [[nodiscard]] std::optional<hundredths> next_due(instant at) const noexcept {
+        const std::int32_t left = DelaygateTimersNextDueAt(&timer_, 1, at.since_midnight().count());
+        return left < 0 ? std::nullopt : std::optional<hundredths>(hundredths(left));
+    }
+
     // Leaves the timer idle.
     void cancel() noexcept { DelaygateTimerCancel(&timer_); }
 
@@ -238,6 +246,34 @@ private:
 };
 
 static_assert(sizeof(Timer) == 4, "a Timer is 4 bytes");
+
+// The least time left over a range of Timers (an array, a std::vector,
+// anything a range-for walks), judged at `at`: none when no timer runs, 0
+// when one is due. A loop over timers of its own may sleep this long. An
+// `at` outside the day is misuse: told once, and the answer is 0, so that
+// a loop that sleeps on it never sleeps for ever.
+template <typename Range>
+[[nodiscard]] std::optional<hundredths> next_due(const Range& timers, instant at) noexcept {
+    // An empty array judges `at` alone: -1, or 0 for misuse.
+    const std::int32_t reading = at.since_midnight().count();
+    if (DelaygateTimersNextDueAt(nullptr, 0, reading) == 0) {
+        return hundredths(0);
+    }
+    std::optional<hundredths> least;
+    for (const Timer& timer : timers) {
+        const std::optional<hundredths> left = timer.next_due(at);
+        if (left && (!least || *left < *least)) {
+            least = left;
+        }
+    }
+    return least;
+}
+
+// The same, at a reading of the clock.
+template <typename Range>
+[[nodiscard]] std::optional<hundredths> next_due(const Range& timers) noexcept {
+    return next_due(timers, now());
+}
 
 // The numbered slots, with durations. Slot pos as for Delaygate and
 // DelaygateEvery; the rules for d are Timer::after's and Timer::every's,

@@ -61,21 +61,5 @@ extern "C" int32_t DelaygateRemaining(int32_t pos) {
 }
 
 extern "C" int32_t DelaygateNextDue(void) {
-    bool haveReading = false; // read the clock once, and only for a running slot
-    uint32_t reading = 0;
-    uint32_t least = 0;
-    for (const DelaygateTimer& slot : slots) {
-        const uint32_t word = LoadWord(&slot.state_);
-        if (!IsRunning(word)) {
-            continue;
-        }
-        if (!haveReading) {
-            reading = NowHundredths();
-            least = kDeadlineBits; // more than any time left
-            haveReading = true;
-        }
-        const uint32_t left = Left(Deadline(word), reading);
-        least = left < least ? left : least;
-    }
-    return haveReading ? static_cast<int32_t>(least) : -1;
+    return LeastLeft(slots, static_cast<uint32_t>(kSlotCount), NowHundredths);
 }

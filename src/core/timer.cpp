@@ -279,6 +279,15 @@ extern "C" int32_t DelaygateTimerRemainingAt(const DelaygateTimer* timer, int32_
     return RemainingOf(LoadWord(&timer->state_), static_cast<uint32_t>(now));
 }
 
+extern "C" int32_t DelaygateTimersNextDueAt(const DelaygateTimer* timers, int32_t count,
+                                            int32_t now) {
+    if ((count > 0 && Missing(timers, 0)) || BadNow(kOwnTimer, now)) {
+        return 0;
+    }
+    return LeastLeft(timers, count > 0 ? static_cast<uint32_t>(count) : 0U,
+                     GivenReading(static_cast<uint32_t>(now)));
+}
+
 extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {
     if (!Missing(timer, 0)) {
         StoreWord(&timer->state_, 0);

@@ -7,6 +7,7 @@
 
 #include "delaygate/delaygate.h"
 #include "time_units.h"
+#include "word_access.h"
 
 namespace delaygate {
 
@@ -62,6 +63,29 @@ int32_t WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32
 // Hundredths left of the timer whose word is `word`, at `reading`.
 inline int32_t RemainingOf(uint32_t word, uint32_t reading) {
     return IsRunning(word) ? static_cast<int32_t>(Left(Deadline(word), reading)) : 0;
+}
+
+// The least time left over the running timers of timers[0 .. count - 1],
+// at the reading that `reading()` gives; -1 when none runs. The reading is
+// taken once, and only when a timer runs.
+template <typename Reading>
+int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, Reading reading) {
+    uint32_t least = kDeadlineBits; // more than any time left
+    bool haveReading = false;
+    uint32_t now = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t word = LoadWord(&timers[k].state_);
+        if (!IsRunning(word)) {
+            continue;
+        }
+        if (!haveReading) {
+            now = reading();
+            haveReading = true;
+        }
+        const uint32_t left = Left(Deadline(word), now);
+        least = left < least ? left : least;
+    }
+    return haveReading ? static_cast<int32_t>(least) : -1;
 }
 
 // Tells the installed misuse handler, if any. Cold: only misuse gets here.

@@ -350,6 +350,19 @@ static int Step(Run *run) {
         want = ModelTimerStatus(m, ref, run->step.hsec, run->step.now, run->step.how);
         break;
     }
+    case DIFF_TIMERS_NEXT_DUE_AT: {
+        /* A run of the driver's own timers, none (count 0 or less), or a
+         * NULL array with any count. */
+        const int32_t first = (int32_t)Below(run, MODEL_OWN_TIMERS);
+        const int null = Below(run, 8) == 0;
+        const int32_t count = (int32_t)Below(run, (uint32_t)(MODEL_OWN_TIMERS - first) + 2) - 1;
+        run->step.target = null ? -999 : -1001 - first;
+        run->step.hsec = count;
+        run->step.now = ChooseNow(run);
+        got = DelaygateTimersNextDueAt(null ? 0 : &run->own[first], count, run->step.now);
+        want = ModelTimersNextDueAt(m, null ? -1 : first, count, run->step.now);
+        break;
+    }
     case DIFF_CLOCK_STEP:
         StepClock(run);
         run->step.now = (int32_t)run->model.clock.now;

@@ -279,6 +279,29 @@ int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now) {
     return (int32_t)LeftAt(Find(m, t), (uint32_t)now);
 }
 
+int32_t ModelTimersNextDueAt(Model *m, int32_t first, int32_t count, int32_t now) {
+    int32_t least = -1;
+    int32_t k = 0;
+    if (first < 0 && count > 0) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
+        return 0;
+    }
+    if (!InDay(now)) {
+        Tell(m, DELAYGATE_MISUSE_NOW, OWN, now);
+        return 0;
+    }
+    for (k = 0; k < count; ++k) {
+        const ModelTimer *t = &m->own[first + k];
+        if (t->running) {
+            const int32_t left = (int32_t)LeftAt(t, (uint32_t)now);
+            if (least < 0 || left < least) {
+                least = left;
+            }
+        }
+    }
+    return least;
+}
+
 /* A status: running while the poll answers -1; otherwise misuse when the
  * call told any, and over when it told none. */
 static int32_t StatusPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int32_t now,

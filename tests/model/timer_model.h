@@ -99,6 +99,9 @@ int32_t ModelNow(Model *m);
 int32_t ModelTimerPollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now);
 int32_t ModelTimerEveryAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now);
 int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now);
+/* DelaygateTimersNextDueAt over own timers first .. first + count - 1, or
+ * over a NULL array when first < 0. */
+int32_t ModelTimersNextDueAt(Model *m, int32_t first, int32_t count, int32_t now);
 
 /* The status forms: how is a sum of DELAYGATE_POLL_ flags. */
 int32_t ModelStatus(Model *m, int32_t pos, int32_t hsec, int32_t now, int32_t how);
