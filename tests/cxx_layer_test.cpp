@@ -317,6 +317,31 @@ TEST_F(CxxLayer, NextDueOverARangeOfTimers) {
     EXPECT_EQ(reports, std::vector<Report>(2, Report{DELAYGATE_MISUSE_NOW, -1, -1}));
 }
 
+TEST_F(CxxLayer, PauseKeepsTheTimeLeftUntilResume) {
+    delaygate::Timer delay;
+    delaygate::Timer period;
+    ASSERT_FALSE(delay.after(2s));     // due 12:00:02
+    ASSERT_FALSE(period.every(500ms)); // due 12:00:00.50, 1.00, ...
+    fakeclock::Set(At(12, 0, 0, 20));
+    delay.pause();
+    period.pause(delaygate::now());
+    EXPECT_TRUE(delay.paused());
+    EXPECT_TRUE(period.paused());
+    fakeclock::Set(At(12, 0, 9));
+    EXPECT_FALSE(delay.after(2s)) << "paused";
+    EXPECT_FALSE(period.every(500ms)) << "paused";
+    EXPECT_EQ(delay.remaining(), hundredths(180));
+    EXPECT_EQ(period.remaining(), hundredths(30));
+    delay.resume();
+    period.resume(delaygate::instant(hundredths(At(12, 0, 9))));
+    EXPECT_FALSE(delay.paused());
+    fakeclock::Set(At(12, 0, 9, 30));
+    EXPECT_TRUE(period.every(500ms)) << "30 kept from 12:00:09";
+    fakeclock::Set(At(12, 0, 10, 80));
+    EXPECT_TRUE(delay.after(2s)) << "180 kept from 12:00:09";
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(CxxLayer, EveryTenthOfASecondAsADoubleEndsTenTimesASecond) {
     delaygate::Timer timer;
     int ends = 0;

@@ -75,6 +75,25 @@ protected:
 
 // Remaining time and the next deadline, against the fake clock.
 class DelayQueries : public DelaySlots {};
+// Pause and resume, in both forms.
+class PauseResume : public DelaySlots {
+protected:
+    static void Pause(int32_t pos) {
+        if (Numbered()) {
+            DelaygatePause(pos);
+        } else {
+            DelaygateTimerPause(&owned[pos]);
+        }
+    }
+    static void Resume(int32_t pos) {
+        if (Numbered()) {
+            DelaygateResume(pos);
+        } else {
+            DelaygateTimerResume(&owned[pos]);
+        }
+    }
+    static bool Paused(int32_t pos) { return DelaygateTimerPaused(TimerOf(pos)) == -1; }
+};
 // Periodic timers: DelaygateEvery re-arms on the same phase.
 class PeriodicSlots : public DelaySlots {};
 // What only the numbered table has: slot numbers, and DelaygateNextDue
@@ -382,6 +401,82 @@ TEST_P(NumberedSlots, NextDueIsTheLeastRemainingOverRunningSlots) {
     EXPECT_EQ(DelaygateNextDue(), 4600);
     Delaygate(99, 0);
     EXPECT_EQ(DelaygateNextDue(), -1);
+}
+
+TEST_P(PauseResume, APausedDelayKeepsItsTimeAndWaitsAcrossMidnight) {
+    fakeclock::Set(At(23, 0, 0));
+    ASSERT_EQ(Poll(4, 1000), kRunning); // due at 23:00:10
+    fakeclock::Set(At(23, 0, 4));
+    Pause(4);
+    EXPECT_TRUE(Paused(4));
+    // Paused: every poll answers -1 and changes nothing, long past the old
+    // deadline and past midnight; the time kept reads no clock.
+    fakeclock::TakeReadCount();
+    for (const uint32_t t : {At(23, 0, 10), At(23, 59, 59, 99), At(0, 30, 0)}) {
+        EXPECT_EQ(PollAt(t, 4, 1000), kRunning) << "at " << t;
+        EXPECT_EQ(Every(4, 50), kRunning) << "a period's poll too";
+        EXPECT_EQ(Remaining(4), 600) << "the time kept";
+    }
+    EXPECT_EQ(fakeclock::TakeReadCount(), 0) << "polls of a paused timer read no clock";
+    if (Numbered()) {
+        EXPECT_EQ(DelaygateNextDue(), -1) << "a paused slot is left out";
+    } else {
+        EXPECT_EQ(DelaygateTimersNextDueAt(TimerOf(4), 1, 0), -1) << "a paused timer is left out";
+    }
+    Pause(4); // does nothing more
+    EXPECT_EQ(Remaining(4), 600);
+    // Resumed at 23:59:58: the deadline is 00:00:04, across midnight.
+    fakeclock::Set(At(23, 59, 58));
+    Resume(4);
+    EXPECT_FALSE(Paused(4));
+    EXPECT_EQ(Remaining(4), 600);
+    EXPECT_EQ(PollAt(At(0, 0, 3, 99), 4, 1000), kRunning);
+    EXPECT_EQ(PollAt(At(0, 0, 4), 4, 1000), kIdle) << "the end, once";
+    EXPECT_EQ(PollAt(At(0, 0, 4), 4, 1000), kRunning) << "the 0 left it idle: armed again";
+}
+
+TEST_P(PauseResume, PausedPastItsDeadlineItEndsAtTheFirstPollAfterTheResume) {
+    ASSERT_EQ(Poll(4, 100), kRunning);
+    fakeclock::Set(At(12, 0, 2)); // a second late, not yet polled
+    Pause(4);
+    EXPECT_EQ(Remaining(4), 0);
+    EXPECT_EQ(Poll(4, 100), kRunning) << "paused: no end yet";
+    fakeclock::Set(At(13, 0, 0));
+    Resume(4);
+    EXPECT_EQ(Poll(4, 100), kIdle) << "the end, at the first poll after the resume";
+    EXPECT_EQ(Poll(4, 100), kRunning);
+}
+
+TEST_P(PauseResume, APeriodContinuesItsPhaseFromTheResumedDeadline) {
+    ASSERT_EQ(Every(4, 300), kRunning); // ends at 12:00:03, :06, ...
+    fakeclock::Set(At(12, 0, 1));
+    Pause(4); // keeps 200
+    fakeclock::Set(At(12, 5, 0));
+    Resume(4); // due 12:05:02, then every 3 s from there
+    EXPECT_EQ(EveryAt(At(12, 5, 1, 99), 4, 300), kRunning);
+    EXPECT_EQ(EveryAt(At(12, 5, 2), 4, 300), kIdle);
+    EXPECT_EQ(Remaining(4), 300);
+    EXPECT_EQ(EveryAt(At(12, 5, 5), 4, 300), kIdle) << "on the new phase";
+}
+
+TEST_P(PauseResume, OnlyARunningTimerPausesAndACancelEndsAPause) {
+    Pause(4); // idle: nothing
+    EXPECT_FALSE(Paused(4));
+    Resume(4); // not paused: nothing
+    EXPECT_EQ(Remaining(4), 0);
+    EXPECT_EQ(Poll(4, 100), kRunning) << "still idle, so the poll arms";
+    Resume(4);
+    EXPECT_EQ(Remaining(4), 100) << "resuming a running timer changes nothing";
+    Pause(4);
+    EXPECT_EQ(Poll(4, 0), kIdle) << "hsec 0 cancels a paused timer";
+    EXPECT_FALSE(Paused(4));
+    EXPECT_EQ(Remaining(4), 0);
+    Resume(4);
+    EXPECT_EQ(Remaining(4), 0) << "nothing to resume after a cancel";
+    ASSERT_EQ(Poll(4, 100), kRunning);
+    Pause(4);
+    DelaygateTimerCancel(TimerOf(4));
+    EXPECT_FALSE(Paused(4)) << "a cancel leaves it idle";
 }
 
 TEST(OwnTimers, NextDueAtIsTheLeastLeftOverTheRunningTimersOfAnArray) {
@@ -747,6 +842,8 @@ INSTANTIATE_TEST_SUITE_P(BothForms, DelaySlots,
 INSTANTIATE_TEST_SUITE_P(BothForms, DelayQueries,
                          testing::Values(Form::kNumbered, Form::kOwned), FormName);
 INSTANTIATE_TEST_SUITE_P(BothForms, PeriodicSlots,
+                         testing::Values(Form::kNumbered, Form::kOwned), FormName);
+INSTANTIATE_TEST_SUITE_P(BothForms, PauseResume,
                          testing::Values(Form::kNumbered, Form::kOwned), FormName);
 INSTANTIATE_TEST_SUITE_P(Table, NumberedSlots, testing::Values(Form::kNumbered), FormName);
 

@@ -41,6 +41,10 @@ protected:
     std::thread StartHeldPoll(int nth, DelaygateTimer* timer, int32_t hsec, int32_t* result) {
         return StartHeld(hold_, nth, [=] { *result = DelaygateTimerPoll(timer, hsec); });
     }
+    // DelaygatePause(pos) in a thread held after its `nth` clock reading.
+    std::thread PauseHeld(int nth, int32_t pos) {
+        return StartHeld(hold_, nth, [=] { DelaygatePause(pos); });
+    }
     void Release() { hold_.Release(); }
 
 private:
@@ -139,6 +143,40 @@ TEST_F(SlotRace, ArmingThatLosesToADelayAlreadyOverReportsThatEnd) {
     holder.join();
     EXPECT_EQ(a, 0) << "A's poll finds B's deadline passed";
     EXPECT_EQ(DelaygateTimerRemaining(&timer), 0) << "and leaves the timer idle";
+}
+
+TEST_F(SlotRace, PauseAndAnEndNeverBothTakeOneDeadline) {
+    // The delay is due. In each case one side is held after its clock
+    // reading, before its compare-and-swap, while the other acts. Whichever
+    // moves the word first wins; the other judges the word afresh. The end
+    // is reported once: by the poll, or after the resume.
+    struct Case {
+        const char* name;
+        bool pauseHeld;
+    };
+    for (const Case& c : {Case{"pause held, the poll reports the end", true},
+                          Case{"poll held, the pause comes first", false}}) {
+        SCOPED_TRACE(c.name);
+        fakeclock::Set(At(12, 0, 0));
+        ASSERT_EQ(Delaygate(5, 100), -1);
+        fakeclock::Set(At(12, 0, 1)); // due
+        int32_t held = 99;
+        int32_t ends = 0;
+        std::thread holder = c.pauseHeld ? PauseHeld(1, 5) : PollHeld(1, 5, 100, &held);
+        if (c.pauseHeld) {
+            ends += Delaygate(5, 100) == 0 ? 1 : 0;
+        } else {
+            DelaygatePause(5);
+        }
+        Release();
+        holder.join();
+        ends += held == 0 ? 1 : 0;
+        DelaygateResume(5);
+        ends += Delaygate(5, 100) == 0 ? 1 : 0; // after the resume
+        EXPECT_EQ(ends, 1) << "each end is reported once";
+        EXPECT_EQ(DelaygateTimerPaused(DelaygateSlot(5)), 0);
+        Delaygate(5, 0);
+    }
 }
 
 } // namespace

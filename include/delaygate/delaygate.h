@@ -249,6 +249,34 @@ DELAYGATE_API int32_t DelaygateTimerRemainingAt(const DelaygateTimer *timer, int
 DELAYGATE_API int32_t DelaygateTimersNextDueAt(const DelaygateTimer *timers, int32_t count,
                                                int32_t now);
 
+/* ---- Pause and resume ----
+ *
+ * Pausing a running timer keeps the time it has left at that reading (0
+ * if its deadline has passed); pausing an idle or paused timer does
+ * nothing. While a timer is paused a poll, of a delay or of a period,
+ * answers -1 and changes nothing, except that hsec 0 cancels it (answers 0,
+ * leaves it idle); Remaining answers the time kept, and DelaygateNextDue
+ * and DelaygateTimersNextDueAt leave it out. Resuming at a reading sets the
+ * deadline to the reading plus the time kept, across midnight as for any
+ * delay; a periodic timer's phase continues from that deadline. A timer
+ * paused after its deadline reports its end at the first poll after it
+ * resumes. Resuming a timer that is not paused does nothing.
+ *
+ * Each is one word operation, as a poll is: lock-free where polls are,
+ * masked where they are masked, and each end is still reported exactly
+ * once. They read the clock only for a timer they change (the At forms
+ * never). A NULL timer, a `now` outside the day or a slot out of range is
+ * misuse: told, and nothing changes. */
+DELAYGATE_API void DelaygateTimerPause(DelaygateTimer *timer);
+DELAYGATE_API void DelaygateTimerPauseAt(DelaygateTimer *timer, int32_t now);
+DELAYGATE_API void DelaygateTimerResume(DelaygateTimer *timer);
+DELAYGATE_API void DelaygateTimerResumeAt(DelaygateTimer *timer, int32_t now);
+/* -1 while the timer is paused, 0 otherwise (and for a NULL timer, told). */
+DELAYGATE_API int32_t DelaygateTimerPaused(const DelaygateTimer *timer);
+/* The same for slot pos. */
+DELAYGATE_API void DelaygatePause(int32_t pos);
+DELAYGATE_API void DelaygateResume(int32_t pos);
+
 /* ---- What a poll did ----
  *
  * The polls above answer 0 both for an end and for a call they refuse. A
@@ -320,8 +348,8 @@ DELAYGATE_API DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler ha
  * top seven bits are 1000000 (bit 31 set, bits 25 to 30 clear) is a
  * running timer, and bits 0 to 24 are its deadline in hundredths from the
  * start of the day it was armed in. Every other pattern belongs to the
- * library, which may give it new meanings (a paused timer, say): the
- * inline check never takes one for a running timer. */
+ * library (a paused timer is one): the inline check never takes one for a
+ * running timer. */
 #if !defined(DELAYGATE_NO_INLINE) && defined(__GNUC__) && \
     defined(__GCC_ATOMIC_INT_LOCK_FREE) && __GCC_ATOMIC_INT_LOCK_FREE == 2 && \
     defined(__ATOMIC_ACQUIRE) && !defined(__AVR__)

@@ -232,7 +232,19 @@ public:
         return left < 0 ? std::nullopt : std::optional<hundredths>(hundredths(left));
     }
 
-    // Leaves the timer idle.
+    // Pauses a running timer, keeping the time it has left; while paused,
+    // after and every answer false and change nothing, and remaining()
+    // answers the time kept. Idle or paused timers are left as they are.
+    void pause() noexcept { DelaygateTimerPause(&timer_); }
+    void pause(instant at) noexcept { DelaygateTimerPauseAt(&timer_, at.since_midnight().count()); }
+    // Runs a paused timer again, to the time kept from now (or from `at`).
+    void resume() noexcept { DelaygateTimerResume(&timer_); }
+    void resume(instant at) noexcept {
+        DelaygateTimerResumeAt(&timer_, at.since_midnight().count());
+    }
+    [[nodiscard]] bool paused() const noexcept { return DelaygateTimerPaused(&timer_) != 0; }
+
+    // Leaves the timer idle, paused or not.
     void cancel() noexcept { DelaygateTimerCancel(&timer_); }
 
 private:

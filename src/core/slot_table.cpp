@@ -57,7 +57,19 @@ extern "C" int32_t DelaygateRemaining(int32_t pos) {
         return 0;
     }
     const uint32_t word = LoadWord(&slots[pos].state_);
-    return IsRunning(word) ? RemainingOf(word, NowHundredths()) : 0; // no clock for an idle slot
+    return RemainingOf(word, IsRunning(word) ? NowHundredths() : 0); // the clock only if it runs
+}
+
+extern "C" void DelaygatePause(int32_t pos) {
+    if (InTable(pos, 0)) {
+        SetPaused(&slots[pos].state_, false, kReadTheClock);
+    }
+}
+
+extern "C" void DelaygateResume(int32_t pos) {
+    if (InTable(pos, 0)) {
+        SetPaused(&slots[pos].state_, true, kReadTheClock);
+    }
 }
 
 extern "C" int32_t DelaygateNextDue(void) {

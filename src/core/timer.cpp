@@ -48,13 +48,13 @@ uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
 // built for size (a microcontroller's firmware), one body serves both and
 // asks at each read which it has.
 #if defined(__OPTIMIZE_SIZE__)
-// One word: a given reading is below a day, so any value above it can
-// stand for the clock, and the poll takes one argument fewer.
+// One word: a given reading is below a day, so kReadTheClock can stand
+// for the clock, and the poll takes one argument fewer.
 struct Reading {
     uint32_t now;
     uint32_t operator()() const { return now < kHundredthsPerDay ? now : NowHundredths(); }
 };
-inline Reading ReadTheClock() { return Reading{~uint32_t{0}}; }
+inline Reading ReadTheClock() { return Reading{kReadTheClock}; }
 inline Reading GivenReading(uint32_t now) { return Reading{now}; }
 #else
 struct FromTheClock {
@@ -140,6 +140,9 @@ template <typename Reading>
     // the end: exactly one poll reports an end, the one that moves the word
     // on.
     for (;;) {
+        if (IsPaused(seen)) {
+            return kStatusRunning; // a paused timer waits for its resume
+        }
         if (!IsRunning(seen) && judged.neverArmed) {
             return judged.over; // the timer stays idle, and no clock is read
         }
@@ -269,7 +272,7 @@ extern "C" int32_t DelaygateTimerRemaining(const DelaygateTimer* timer) {
         return 0;
     }
     const uint32_t word = LoadWord(&timer->state_);
-    return IsRunning(word) ? RemainingOf(word, NowHundredths()) : 0; // no clock for an idle one
+    return RemainingOf(word, IsRunning(word) ? NowHundredths() : 0); // the clock only if it runs
 }
 
 extern "C" int32_t DelaygateTimerRemainingAt(const DelaygateTimer* timer, int32_t now) {
@@ -286,6 +289,48 @@ extern "C" int32_t DelaygateTimersNextDueAt(const DelaygateTimer* timers, int32_
     }
     return LeastLeft(timers, count > 0 ? static_cast<uint32_t>(count) : 0U,
                      GivenReading(static_cast<uint32_t>(now)));
+}
+
+void delaygate::SetPaused(uint32_t* word, bool resume, uint32_t now) {
+    uint32_t seen = LoadWord(word);
+    while (resume ? IsPaused(seen) : IsRunning(seen)) {
+        const uint32_t reading = now == kReadTheClock ? NowHundredths() : now;
+        const uint32_t next = resume ? kRunning | (reading + Kept(seen))
+                                     : kPaused | Left(Deadline(seen), reading);
+        if (CompareExchangeWord(word, &seen, next)) {
+            return;
+        }
+    }
+}
+
+namespace {
+
+// The own-timer forms: the timer checked, then a given `now`.
+void OwnSetPaused(DelaygateTimer* timer, bool resume, int32_t now, bool given) {
+    if (!Missing(timer, 0) && !(given && BadNow(kOwnTimer, now))) {
+        SetPaused(&timer->state_, resume, given ? static_cast<uint32_t>(now) : kReadTheClock);
+    }
+}
+
+} // namespace
+
+extern "C" void DelaygateTimerPause(DelaygateTimer* timer) { OwnSetPaused(timer, false, 0, false); }
+
+extern "C" void DelaygateTimerPauseAt(DelaygateTimer* timer, int32_t now) {
+    OwnSetPaused(timer, false, now, true);
+}
+
+extern "C" void DelaygateTimerResume(DelaygateTimer* timer) { OwnSetPaused(timer, true, 0, false); }
+
+extern "C" void DelaygateTimerResumeAt(DelaygateTimer* timer, int32_t now) {
+    OwnSetPaused(timer, true, now, true);
+}
+
+extern "C" int32_t DelaygateTimerPaused(const DelaygateTimer* timer) {
+    if (Missing(timer, 0)) {
+        return kFalse;
+    }
+    return IsPaused(LoadWord(&timer->state_)) ? kTrue : kFalse;
 }
 
 extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {

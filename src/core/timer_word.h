@@ -35,6 +35,15 @@ static_assert(2 * kHundredthsPerDay - 1 <= kDeadlineBits, "a deadline fits besid
 inline bool IsRunning(uint32_t word) { return (word & kRunning) != 0; }
 inline uint32_t Deadline(uint32_t word) { return word & kDeadlineBits; }
 
+// A paused timer keeps the time it had left instead of a deadline: bit 30
+// set, and the hundredths kept (at most half a day) where the deadline
+// would be. Its running bit is clear, so nothing that looks for a running
+// timer takes it for one, the header's inline check included. A running
+// or idle word never has bit 30 set.
+constexpr uint32_t kPaused = 0x40000000U;
+inline bool IsPaused(uint32_t word) { return (word & kPaused) != 0; }
+inline uint32_t Kept(uint32_t word) { return word & kDeadlineBits; }
+
 // Midnight rule: readings restart from 0 every day and no date is kept. A
 // deadline more than half a day ahead can only mean the reading was taken
 // on the day after the one the delay was armed in.
@@ -60,10 +69,29 @@ int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos);
 // is looked at only with DELAYGATE_POLL_AT.
 int32_t WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos);
 
-// Hundredths left of the timer whose word is `word`, at `reading`.
+// Hundredths left of the timer whose word is `word`, at `reading`: the
+// time a paused timer keeps, whatever the reading.
 inline int32_t RemainingOf(uint32_t word, uint32_t reading) {
+    if (IsPaused(word)) {
+        return static_cast<int32_t>(Kept(word));
+    }
     return IsRunning(word) ? static_cast<int32_t>(Left(Deadline(word), reading)) : 0;
 }
+
+// A reading that stands for the clock where an operation takes one: any
+// value a day or more, so never a reading the caller may give.
+constexpr uint32_t kReadTheClock = 0xFFFFFFFFU;
+
+// Pauses (resume false) or resumes the timer whose word is *word, at `now`
+// or, for kReadTheClock, at a clock reading taken only for a timer it
+// changes. Pausing keeps what a running timer has left (0 once its
+// deadline has passed); resuming sets a paused timer's deadline to the
+// reading plus the time kept (below two days, as any deadline). Any other
+// timer is left as it is. One compare-and-swap, so a poll that reports an
+// end and a pause never both take the same deadline. Out of line: rarely
+// called, and one body serves every form.
+void SetPaused(uint32_t* word, bool resume, uint32_t now);
+
 
 // The least time left over the running timers of timers[0 .. count - 1],
 // at the reading that `reading()` gives; -1 when none runs. The reading is

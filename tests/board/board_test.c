@@ -178,7 +178,39 @@ static void InterruptMaskKept(void) {
 /* Timers the program owns, through the same code as the numbered slots:
  * delays, periods, queries, cancel, the At operations across midnight, and
  * the interrupt mask as it was. */
-static DelaygateTimer ownTimers[2] = {DELAYGATE_TIMER_INIT, DELAYGATE_TIMER_INIT};
+static DelaygateTimer ownTimers[3] = {DELAYGATE_TIMER_INIT, DELAYGATE_TIMER_INIT, DELAYGATE_TIMER_INIT};
+
+/* Pause keeps the time left; a paused timer answers -1 until its resume,
+ * across midnight, and the interrupt mask is kept as by a poll. */
+static void PauseAndResume(void) {
+    int masked;
+    now = At(23, 59, 59, 0);
+    CHECK_EQ(DelaygateTimerPoll(&ownTimers[2], 300), -1);
+    CHECK_EQ(Delaygate(31, 300), -1);
+    now = At(23, 59, 59, 50);
+    DelaygateTimerPause(&ownTimers[2]);
+    DelaygatePause(31);
+    CHECK_EQ(DelaygateTimerPaused(&ownTimers[2]), -1);
+    now = At(0, 0, 10, 0);
+    CHECK_EQ(DelaygateTimerPoll(&ownTimers[2], 300), -1);
+    CHECK_EQ(DelaygateRemaining(31), 250);
+    CHECK_EQ(DelaygateNextDue(), -1);
+    CHECK_EQ(DelaygateTimersNextDueAt(ownTimers, 3, (int32_t)now), -1);
+    DelaygateTimerResumeAt(&ownTimers[2], (int32_t)At(23, 59, 59, 0));
+    DelaygateResume(31);
+    CHECK_EQ(DelaygateTimersNextDueAt(ownTimers, 3, (int32_t)At(23, 59, 59, 0)), 250);
+    CHECK_EQ(DelaygateTimerPollAt(&ownTimers[2], 300, (int32_t)At(0, 0, 1, 50)), 0);
+    CHECK_EQ(PollAt(At(0, 0, 12, 49), 31, 300), -1);
+    CHECK_EQ(PollAt(At(0, 0, 12, 50), 31, 300), 0);
+    for (masked = 1; masked >= 0; --masked) {
+        BoardSetInterruptsMasked(masked);
+        CHECK_EQ(DelaygateTimerEvery(&ownTimers[2], 50), -1);
+        DelaygateTimerPause(&ownTimers[2]);
+        DelaygateTimerResume(&ownTimers[2]);
+        DelaygateTimerCancel(&ownTimers[2]);
+        CHECK_EQ(BoardInterruptsMasked(), masked);
+    }
+}
 
 static void OwnedTimers(void) {
     const uint32_t t = At(17, 0, 0, 0);
@@ -380,6 +412,7 @@ int main(void) {
     Group("DelaygateEvery", Periodic);
     Group("interrupt mask kept", InterruptMaskKept);
     Group("timers of the program's own", OwnedTimers);
+    Group("pause and resume", PauseAndResume);
     Group("misuse inside the handler", MisuseInsideTheHandler);
     Group("random sequences against the model", AgreesWithTheModel);
 #if defined(BOARD_INTERRUPTS_A_POLL)

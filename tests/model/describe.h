@@ -17,7 +17,9 @@ inline const char* OpName(int32_t op) {
         "DelaygateTimerPoll", "DelaygateTimerEvery", "DelaygateTimerRemaining",
         "DelaygateTimerCancel", "DelaygateNow", "DelaygateTimerPollAt", "DelaygateTimerEveryAt",
         "DelaygateTimerRemainingAt", "DelaygateStatus", "DelaygateTimerStatus",
-        "DelaygateTimersNextDueAt", "DayHundredths", "ClockHundredths", "clock step",
+        "DelaygateTimersNextDueAt", "DelaygateTimerPause", "DelaygateTimerPauseAt",
+        "DelaygateTimerResume", "DelaygateTimerResumeAt", "DelaygateTimerPaused", "DelaygatePause",
+        "DelaygateResume", "DayHundredths", "ClockHundredths", "clock step",
         "clock fails", "state check: RemainingAt"};
     static_assert(sizeof names / sizeof names[0] == DIFF_OP_COUNT, "a name for every step");
     return op >= 0 && op < DIFF_OP_COUNT ? names[op] : "?";

@@ -232,6 +232,20 @@ static int32_t LibraryTimerOp(int32_t op, DelaygateTimer *t, int32_t hsec, int32
         return DelaygateTimerPollAt(t, hsec, now);
     case DIFF_TIMER_EVERY_AT:
         return DelaygateTimerEveryAt(t, hsec, now);
+    case DIFF_TIMER_PAUSE:
+        DelaygateTimerPause(t);
+        return 0;
+    case DIFF_TIMER_PAUSE_AT:
+        DelaygateTimerPauseAt(t, now);
+        return 0;
+    case DIFF_TIMER_RESUME:
+        DelaygateTimerResume(t);
+        return 0;
+    case DIFF_TIMER_RESUME_AT:
+        DelaygateTimerResumeAt(t, now);
+        return 0;
+    case DIFF_TIMER_PAUSED:
+        return DelaygateTimerPaused(t);
     default:
         return DelaygateTimerRemainingAt(t, now);
     }
@@ -259,6 +273,20 @@ static int32_t ModelTimerOp(Model *m, int32_t op, ModelTimerRef t, int32_t hsec,
         return ModelTimerPollAt(m, t, hsec, now);
     case DIFF_TIMER_EVERY_AT:
         return ModelTimerEveryAt(m, t, hsec, now);
+    case DIFF_TIMER_PAUSE:
+        ModelTimerPause(m, t, 0);
+        return 0;
+    case DIFF_TIMER_PAUSE_AT:
+        ModelTimerPause(m, t, &now);
+        return 0;
+    case DIFF_TIMER_RESUME:
+        ModelTimerResume(m, t, 0);
+        return 0;
+    case DIFF_TIMER_RESUME_AT:
+        ModelTimerResume(m, t, &now);
+        return 0;
+    case DIFF_TIMER_PAUSED:
+        return ModelTimerPaused(m, t);
     default:
         return ModelTimerRemainingAt(m, t, now);
     }
@@ -350,6 +378,17 @@ static int Step(Run *run) {
         want = ModelTimerStatus(m, ref, run->step.hsec, run->step.now, run->step.how);
         break;
     }
+    case DIFF_PAUSE:
+    case DIFF_RESUME:
+        run->step.target = ChooseSlot(run, 1);
+        if (op == DIFF_PAUSE) {
+            DelaygatePause(run->step.target);
+            ModelPause(m, run->step.target);
+        } else {
+            DelaygateResume(run->step.target);
+            ModelResume(m, run->step.target);
+        }
+        break;
     case DIFF_TIMERS_NEXT_DUE_AT: {
         /* A run of the driver's own timers, none (count 0 or less), or a
          * NULL array with any count. */

@@ -55,6 +55,15 @@ static uint32_t LeftAt(const ModelTimer *t, uint32_t reading) {
     return t->deadline > judged ? t->deadline - judged : 0;
 }
 
+/* The time left of a timer, reading the clock only when it runs: the time
+ * kept while it is paused, 0 when idle. */
+static int32_t Left(Model *m, const ModelTimer *t) {
+    if (t->paused) {
+        return (int32_t)t->kept;
+    }
+    return t->running ? (int32_t)LeftAt(t, Read(m)) : 0;
+}
+
 /* Slot pos (in the table), idle until a run first touches it. */
 static ModelTimer *Slot(Model *m, int32_t pos) {
     static ModelTimer spare;
@@ -67,11 +76,14 @@ static ModelTimer *Slot(Model *m, int32_t pos) {
     if (m->slot_count == MODEL_TRACKED_SLOTS) {
         m->overflow = 1; /* the run is wrong, not the library */
         spare.running = 0;
+        spare.paused = 0;
         return &spare;
     }
     m->slots[m->slot_count].pos = pos;
     m->slots[m->slot_count].timer.running = 0;
+    m->slots[m->slot_count].timer.paused = 0;
     m->slots[m->slot_count].timer.deadline = 0;
+    m->slots[m->slot_count].timer.kept = 0;
     return &m->slots[m->slot_count++].timer;
 }
 
@@ -93,11 +105,15 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
     uint32_t reading = 0;
     uint32_t judged = 0;
     if (hsec == 0 && !strict) {
-        t->running = 0; /* cancel: no misuse, no clock */
+        t->running = 0; /* cancel: no misuse, no clock; a paused timer too */
+        t->paused = 0;
         return 0;
     }
     if (hsec <= 0 || hsec > LONGEST) {
         Tell(m, periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
+    }
+    if (t->paused) {
+        return -1; /* waits for its resume; nothing changes */
     }
     if (!t->running) {
         /* A delay that no reading would reach is never armed, nor a period
@@ -148,7 +164,9 @@ void ModelReset(Model *m) {
     m->overflow = 0;
     for (i = 0; i < MODEL_OWN_TIMERS; ++i) {
         m->own[i].running = 0;
+        m->own[i].paused = 0;
         m->own[i].deadline = 0;
+        m->own[i].kept = 0;
     }
     m->report_count = 0;
 }
@@ -174,7 +192,7 @@ int32_t ModelRemaining(Model *m, int32_t pos) {
         Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
         return 0;
     }
-    return Slot(m, pos)->running ? (int32_t)LeftAt(Slot(m, pos), Read(m)) : 0;
+    return Left(m, Slot(m, pos));
 }
 
 int32_t ModelNextDue(Model *m) {
@@ -232,15 +250,85 @@ int32_t ModelTimerRemaining(Model *m, ModelTimerRef t) {
         return 0;
     }
     timer = Find(m, t);
-    return timer->running ? (int32_t)LeftAt(timer, Read(m)) : 0;
+    return Left(m, timer);
 }
 
 void ModelTimerCancel(Model *m, ModelTimerRef t) {
+    ModelTimer *timer = 0;
     if (t.kind == MODEL_NULL) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
         return;
     }
-    Find(m, t)->running = 0;
+    timer = Find(m, t);
+    timer->running = 0;
+    timer->paused = 0;
+}
+
+/* Pausing keeps the time left at the reading; only a running timer pauses,
+ * and only it reads the clock. */
+static void Pause(Model *m, ModelTimer *t, const int32_t *given) {
+    if (t->running) {
+        t->kept = LeftAt(t, given ? (uint32_t)*given : Read(m));
+        t->running = 0;
+        t->paused = 1;
+    }
+}
+
+/* Resuming runs the timer again to the reading plus the time kept. */
+static void Resume(Model *m, ModelTimer *t, const int32_t *given) {
+    if (t->paused) {
+        t->deadline = (given ? (uint32_t)*given : Read(m)) + t->kept;
+        t->paused = 0;
+        t->running = 1;
+    }
+}
+
+/* The own-timer forms check the timer, then a given `now`. */
+static ModelTimer *Checked(Model *m, ModelTimerRef t, const int32_t *given) {
+    if (t.kind == MODEL_NULL) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
+        return 0;
+    }
+    if (given && !InDay(*given)) {
+        Tell(m, DELAYGATE_MISUSE_NOW, OWN, *given);
+        return 0;
+    }
+    return Find(m, t);
+}
+
+void ModelTimerPause(Model *m, ModelTimerRef t, const int32_t *given) {
+    ModelTimer *timer = Checked(m, t, given);
+    if (timer) {
+        Pause(m, timer, given);
+    }
+}
+
+void ModelTimerResume(Model *m, ModelTimerRef t, const int32_t *given) {
+    ModelTimer *timer = Checked(m, t, given);
+    if (timer) {
+        Resume(m, timer, given);
+    }
+}
+
+int32_t ModelTimerPaused(Model *m, ModelTimerRef t) {
+    const ModelTimer *timer = Checked(m, t, 0);
+    return timer && timer->paused ? -1 : 0;
+}
+
+void ModelPause(Model *m, int32_t pos) {
+    if (!InTable(pos)) {
+        Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
+        return;
+    }
+    Pause(m, Slot(m, pos), 0);
+}
+
+void ModelResume(Model *m, int32_t pos) {
+    if (!InTable(pos)) {
+        Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
+        return;
+    }
+    Resume(m, Slot(m, pos), 0);
 }
 
 int32_t ModelNow(Model *m) { return (int32_t)Read(m); }
@@ -268,6 +356,7 @@ int32_t ModelTimerEveryAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now) 
 }
 
 int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now) {
+    const ModelTimer *timer = 0;
     if (t.kind == MODEL_NULL) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
         return 0;
@@ -276,7 +365,8 @@ int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now) {
         Tell(m, DELAYGATE_MISUSE_NOW, OWN, now);
         return 0;
     }
-    return (int32_t)LeftAt(Find(m, t), (uint32_t)now);
+    timer = Find(m, t);
+    return timer->paused ? (int32_t)timer->kept : (int32_t)LeftAt(timer, (uint32_t)now);
 }
 
 int32_t ModelTimersNextDueAt(Model *m, int32_t first, int32_t count, int32_t now) {

@@ -26,11 +26,14 @@ extern "C" {
 #define MODEL_TRACKED_SLOTS 8
 #define MODEL_MAX_REPORTS 4
 
-/* One timer: idle, or running towards a deadline in hundredths of the day
- * it was armed in (a deadline may lie beyond that day's end). */
+/* One timer: idle, running towards a deadline in hundredths of the day it
+ * was armed in (a deadline may lie beyond that day's end), or paused with
+ * the time it kept. */
 typedef struct ModelTimer {
-    uint8_t running; /* a byte: 8-bit chips have little RAM */
+    uint8_t running; /* bytes: 8-bit chips have little RAM */
+    uint8_t paused;
     uint32_t deadline;
+    uint32_t kept;
 } ModelTimer;
 
 /* One misuse report: what, the slot number (-1 for an own timer) and the
@@ -102,6 +105,13 @@ int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now);
 /* DelaygateTimersNextDueAt over own timers first .. first + count - 1, or
  * over a NULL array when first < 0. */
 int32_t ModelTimersNextDueAt(Model *m, int32_t first, int32_t count, int32_t now);
+
+/* Pause and resume: with `given` NULL they read the clock. */
+void ModelTimerPause(Model *m, ModelTimerRef t, const int32_t *given);
+void ModelTimerResume(Model *m, ModelTimerRef t, const int32_t *given);
+int32_t ModelTimerPaused(Model *m, ModelTimerRef t);
+void ModelPause(Model *m, int32_t pos);
+void ModelResume(Model *m, int32_t pos);
 
 /* The status forms: how is a sum of DELAYGATE_POLL_ flags. */
 int32_t ModelStatus(Model *m, int32_t pos, int32_t hsec, int32_t now, int32_t how);
