@@ -48,6 +48,12 @@ uint32_t DayHundredthsNow() {
 
 } // namespace
 
-uint32_t delaygate::NowHundredths() { return DayHundredthsNow(); }
+uint32_t delaygate::NowHundredths() { return delaygate::ChosenOr(DayHundredthsNow); }
 
 extern "C" ClockReading ReadClock(void) { return delaygate::ReadingOf(DayHundredthsNow()); }
+
+// millis() is the one clock here: the time of day it keeps, and a steady
+// clock too, since nothing sets it.
+extern "C" int32_t DelaygateLocalClock(void) { return static_cast<int32_t>(DayHundredthsNow()); }
+
+extern "C" int32_t DelaygateSteadyClock(void) { return static_cast<int32_t>(DayHundredthsNow()); }

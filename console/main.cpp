@@ -16,7 +16,7 @@ constexpr char kPrompt[] = "Delaygate(pos, hsec)>";
 #define DELAYGATE_NUMBER_TEXT(x) DELAYGATE_TEXT(x) // NOLINT(cppcoreguidelines-macro-usage)
 
 constexpr char kUsage[] =
-    "Usage: delaygate [-q | --quiet] [-h | --help | --version]\n"
+    "Usage: delaygate [-q | --quiet] [--clock steady|local] [-h | --help | --version]\n"
     "Tries the delaygate polled delay timer by hand: " DELAYGATE_NUMBER_TEXT(
         DELAYGATE_SLOT_COUNT) " slots, numbered from 0,\n"
     "timed by the " DELAYGATE_TIME_BASE_NAME " time base. At each prompt type a slot number and a\n"
@@ -32,9 +32,12 @@ constexpr char kUsage[] =
 #endif
     "); Ctrl+C works too.\n"
     "\n"
-    "  -q, --quiet  print no prompts, only the result lines (for scripts)\n"
-    "  -h, --help   print this help and exit\n"
-    "  --version    print the version and time base and exit\n";
+    "  -q, --quiet            print no prompts, only the result lines (for scripts)\n"
+    "  --clock steady|local   time by a steady clock, which no change of the wall\n"
+    "                         clock moves, or by the local time of day (default:\n"
+    "                         the " DELAYGATE_TIME_BASE_NAME " time base)\n"
+    "  -h, --help             print this help and exit\n"
+    "  --version              print the version and time base and exit\n";
 constexpr char kVersion[] =
     "delaygate " DELAYGATE_VERSION_STRING " (time base: " DELAYGATE_TIME_BASE_NAME ")\n";
 constexpr int kUsageError = 2;
@@ -104,6 +107,7 @@ struct Console {
 struct Dialogue {
     bool prompts = true;       // false with --quiet
     bool blankReprompts = false; // an empty line typed at a terminal asks again
+    DelaygateClock clock = nullptr; // --clock; NULL: the build's time base
 };
 
 size_t FillFromStdin(void* context, char* buf, size_t cap) {
@@ -169,6 +173,7 @@ int Run(const Dialogue& dialogue) {
     static Console console;
     running = &console;
     DelaygateOnMisuse(ReportMisuse);
+    DelaygateUseClock(dialogue.clock);
     static char input[1 << 16];
     PairReader reader(input, sizeof input, FillFromStdin, &console);
     int32_t pos = 0;
@@ -233,16 +238,54 @@ bool Is(const char* arg, const char* shortName, const char* longName) {
            std::strcmp(arg, longName) == 0;
 }
 
+// The clock --clock names, as `name` or as "--clock=name"; false for a
+// name it does not know.
+bool ClockNamed(const char* name, DelaygateClock* clock) {
+    if (std::strcmp(name, "steady") == 0) {
+        *clock = DelaygateSteadyClock;
+    } else if (std::strcmp(name, "local") == 0) {
+        *clock = DelaygateLocalClock;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int RefuseArgument(const char* arg) {
+    char message[256];
+    const size_t len = DescribeUnknownArgument(arg, message, sizeof message);
+    WriteAll(Stream::kError, message, len);
+    return kUsageError;
+}
+
+int RefuseClock(const char* name) {
+    char message[256];
+    const size_t len = DescribeUnknownClock(name, message, sizeof message);
+    WriteAll(Stream::kError, message, len);
+    return kUsageError;
+}
+
 // Answers -h, --help and --version (the first of them given) and refuses
 // any argument it does not know, before the dialogue starts. Returns the
 // exit status, or -1 to run the console as dialogue says.
 int HandleArguments(int argc, char** argv, Dialogue* dialogue) {
+    static const char kClockOption[] = "--clock";
+    static const char kClockIs[] = "--clock=";
     const char* answer = nullptr;
     size_t answerLength = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (Is(arg, "-q", "--quiet")) {
             dialogue->prompts = false;
+        } else if (std::strcmp(arg, kClockOption) == 0) {
+            if (i + 1 == argc || !ClockNamed(argv[i + 1], &dialogue->clock)) {
+                return RefuseClock(i + 1 == argc ? nullptr : argv[i + 1]);
+            }
+            ++i;
+        } else if (std::strncmp(arg, kClockIs, sizeof kClockIs - 1) == 0) {
+            if (!ClockNamed(arg + sizeof kClockIs - 1, &dialogue->clock)) {
+                return RefuseClock(arg + sizeof kClockIs - 1);
+            }
         } else if (Is(arg, "-h", "--help") || Is(arg, nullptr, "--version")) {
             if (answer == nullptr) {
                 const bool help = Is(arg, "-h", "--help");
@@ -250,10 +293,7 @@ int HandleArguments(int argc, char** argv, Dialogue* dialogue) {
                 answerLength = help ? sizeof kUsage - 1 : sizeof kVersion - 1;
             }
         } else {
-            char message[256];
-            const size_t len = DescribeUnknownArgument(arg, message, sizeof message);
-            WriteAll(Stream::kError, message, len);
-            return kUsageError;
+            return RefuseArgument(arg);
         }
     }
     if (answer != nullptr) {

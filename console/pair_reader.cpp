@@ -234,15 +234,35 @@ size_t DescribeBadToken(const BadToken& token, char* out, size_t cap) {
     return writer.Finish();
 }
 
-size_t DescribeUnknownArgument(const char* arg, char* out, size_t cap) {
+namespace {
+
+// Writes the first BadToken::kKeptBytes bytes of a NUL-terminated argument.
+void PutArgument(Writer& writer, const char* arg) {
     size_t len = 0;
     while (len < BadToken::kKeptBytes && arg[len] != '\0') {
         ++len;
     }
+    PutQuoted(writer, arg, len, arg[len] != '\0');
+}
+
+} // namespace
+
+size_t DescribeUnknownArgument(const char* arg, char* out, size_t cap) {
     Writer writer(out, cap);
     writer.Put("delaygate: unknown argument ");
-    PutQuoted(writer, arg, len, arg[len] != '\0');
+    PutArgument(writer, arg);
     writer.Put("; see delaygate --help\n");
+    return writer.Finish();
+}
+
+size_t DescribeUnknownClock(const char* name, char* out, size_t cap) {
+    Writer writer(out, cap);
+    writer.Put("delaygate: --clock takes steady or local");
+    if (name != nullptr) {
+        writer.Put(", not ");
+        PutArgument(writer, name);
+    }
+    writer.Put("\n");
     return writer.Finish();
 }
 

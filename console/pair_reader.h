@@ -79,6 +79,10 @@ size_t DescribeBadToken(const BadToken& token, char* out, size_t cap);
 // NUL-terminated; its first BadToken::kKeptBytes bytes are shown).
 size_t DescribeUnknownArgument(const char* arg, char* out, size_t cap);
 
+// The same for a clock name --clock does not know; NULL when the name is
+// missing.
+size_t DescribeUnknownClock(const char* name, char* out, size_t cap);
+
 } // namespace delaygate
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "delaygate/delaygate.h"
 #include "fake_clock.h"
 #include "model/describe.h"
 #include "model/differential.h"
@@ -38,7 +39,7 @@ void MoveAfterNextRead(uint32_t reading) { fakeclock::MoveAfterNextRead(reading)
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1};
+    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1, DelaygateLocalClock};
     Input input{data, size, 0};
     DiffFailure failure{};
     if (DiffRun(&clock, DiffSource{Take, &input}, 1 << 20, &failure) != 0) {

@@ -106,11 +106,13 @@ class Arguments(unittest.TestCase):
         for flag in ("--help", "-h"):
             status, out, err = self.run_with(flag)
             self.assertEqual((status, err), (0, ""), shown(status, out, err))
-            self.assertTrue(out.startswith("Usage: delaygate [-q | --quiet] [-h | --help | --version]"
-                                           + line_end()), shown(status, out, err))
+            self.assertTrue(out.startswith("Usage: delaygate [-q | --quiet] [--clock steady|local]"
+                                           " [-h | --help | --version]" + line_end()),
+                            shown(status, out, err))
             time_base = os.environ.get("DELAYGATE_TIME_BASE", "local")
             for needed in ("100 slots", "the %s time base" % time_base, "slot number",
-                           "hundredths of a second", "to quit", "--quiet  print no prompts"):
+                           "hundredths of a second", "to quit", "print no prompts",
+                           "--clock steady|local   time by a steady clock"):
                 self.assertIn(needed, out)
             self.assertNotIn(PROMPT, out)
 
@@ -127,6 +129,20 @@ class Arguments(unittest.TestCase):
                                           os.environ.get("DELAYGATE_TIME_BASE", "local"))
         self.assertEqual((status, out, err), (0, "delaygate %s" % version + line_end(), ""),
                          "expected version %r" % version)
+
+    def test_clock_chooses_steady_or_local_and_refuses_any_other(self):
+        for args in (("--clock", "steady"), ("--clock=local",), ("-q", "--clock", "local")):
+            with self.subTest(args=args):
+                status, out, err = self.run_with(*args)
+                self.assertEqual((status, err), (0, ""), shown(status, out, err))
+                self.assertIn(echo(1, 2, -1), out)
+        for args, shown_name in ((("--clock", "utc"), ', not "utc"'), (("--clock",), ""),
+                                 (("--clock=",), ', not ""')):
+            with self.subTest(args=args):
+                status, out, err = self.run_with(*args)
+                self.assertEqual((status, out), (2, ""), shown(status, out, err))
+                self.assertEqual(err, "delaygate: --clock takes steady or local" + shown_name
+                                 + line_end())
 
     def test_any_other_argument_is_named_and_refused_with_status_2(self):
         for args in (("-x",), ("--versions",), ("7",), ("--help", "extra"), ("-h", "-v"), ("",),

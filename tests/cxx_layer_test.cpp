@@ -342,6 +342,17 @@ TEST_F(CxxLayer, PauseKeepsTheTimeLeftUntilResume) {
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(CxxLayer, UseClockTakesACaptureLessLambda) {
+    // 12:00:42, beside the fake clock's 12:00:00.
+    EXPECT_EQ(delaygate::use_clock([] { return std::int32_t{4324200}; }), nullptr);
+    EXPECT_EQ(delaygate::now().since_midnight(), hundredths(4324200));
+    delaygate::Timer timer;
+    EXPECT_FALSE(timer.after(1s));
+    EXPECT_NE(delaygate::use_clock(nullptr), nullptr);
+    EXPECT_EQ(delaygate::now().since_midnight(), hundredths(At(12, 0, 0)));
+    EXPECT_EQ(timer.remaining(), hundredths(4300)) << "moved by the difference between the clocks";
+}
+
 TEST_F(CxxLayer, EveryTenthOfASecondAsADoubleEndsTenTimesASecond) {
     delaygate::Timer timer;
     int ends = 0;

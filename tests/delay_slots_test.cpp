@@ -809,6 +809,84 @@ TEST_P(NumberedSlots, MisuseOfSlotNumbersAndTimersIsTold) {
     EXPECT_EQ(DelaygateSlot(99) - DelaygateSlot(0), 99) << "the table is an array of timers";
 }
 
+// A clock the application chooses at run time.
+int32_t chosenReading = 0;
+int32_t AppClock() { return chosenReading; }
+
+class ChosenClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Delaygate(3, 0);
+        reports.clear();
+        previous_ = DelaygateOnMisuse(Record);
+    }
+    void TearDown() override {
+        DelaygateUseClock(nullptr);
+        DelaygateOnMisuse(previous_);
+    }
+
+private:
+    DelaygateMisuseHandler previous_ = nullptr;
+};
+
+TEST_F(ChosenClock, EveryReadingGoesThroughItUntilTheBaseIsRestored) {
+    fakeclock::Set(At(12, 0, 0));
+    chosenReading = static_cast<int32_t>(At(20, 0, 0));
+    EXPECT_EQ(DelaygateUseClock(AppClock), nullptr) << "NULL stands for the build's base";
+    fakeclock::TakeReadCount();
+    EXPECT_EQ(DelaygateNow(), chosenReading);
+    EXPECT_EQ(Delaygate(3, 500), kRunning);
+    DelaygateTimer own = DELAYGATE_TIMER_INIT;
+    EXPECT_EQ(DelaygateTimerEvery(&own, 300), kRunning);
+    chosenReading += 200;
+    EXPECT_EQ(DelaygateRemaining(3), 300);
+    EXPECT_EQ(DelaygateNextDue(), 300);
+    EXPECT_EQ(DelaygateTimerRemaining(&own), 100);
+    DelaygatePause(3);
+    chosenReading += 1000;
+    DelaygateResume(3);
+    EXPECT_EQ(DelaygateRemaining(3), 300) << "paused and resumed on the chosen clock";
+    EXPECT_EQ(fakeclock::TakeReadCount(), 0) << "the build's base is never read";
+    // Back to the base, which reads 12:00:00: a timer armed on the chosen
+    // clock is moved by the difference between the two, and runs eight
+    // hours longer.
+    EXPECT_EQ(DelaygateUseClock(nullptr), &AppClock);
+    EXPECT_EQ(DelaygateRemaining(3), 300 + static_cast<int32_t>(At(8, 0, 12)));
+    EXPECT_EQ(DelaygateLocalClock(), static_cast<int32_t>(At(12, 0, 0)));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ChosenClock, AReadingOutsideTheDayIsToldAndRefusedAsABadNow) {
+    fakeclock::Set(At(12, 0, 0));
+    DelaygateTimer own = DELAYGATE_TIMER_INIT;
+    ASSERT_EQ(DelaygateTimerPoll(&own, 100), kRunning);
+    ASSERT_EQ(Delaygate(3, 100), kRunning);
+    DelaygateUseClock(AppClock);
+    const int32_t day = static_cast<int32_t>(kDay);
+    for (const int32_t bad : {-1, day, std::numeric_limits<int32_t>::max(),
+                              std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(bad);
+        chosenReading = bad;
+        reports.clear();
+        EXPECT_EQ(Delaygate(3, 100), 0);
+        EXPECT_EQ(DelaygateStatus(3, 100, 0, 0), DELAYGATE_STATUS_MISUSE);
+        EXPECT_EQ(DelaygateTimerPoll(&own, 100), 0);
+        EXPECT_EQ(DelaygateTimerRemaining(&own), 0);
+        EXPECT_EQ(DelaygateNextDue(), 0) << "so that a sleeping loop wakes";
+        DelaygatePause(3);
+        EXPECT_EQ(DelaygateNow(), -1);
+        const Report slot{DELAYGATE_MISUSE_CLOCK, 3, bad};
+        const Report ownTimer{DELAYGATE_MISUSE_CLOCK, -1, bad};
+        EXPECT_EQ(reports, (std::vector<Report>{slot, slot, ownTimer, ownTimer, ownTimer, slot,
+                                                ownTimer}));
+    }
+    // Nothing changed: on the base again both still run, unpaused.
+    DelaygateUseClock(nullptr);
+    EXPECT_EQ(DelaygateRemaining(3), 100);
+    EXPECT_EQ(DelaygateTimerRemaining(&own), 100);
+    EXPECT_EQ(DelaygateTimerPaused(DelaygateSlot(3)), 0);
+}
+
 #if !defined(_WIN32)
 TEST(TimerStores, PollsOfARunningTimerStoreNothing) {
     // Polls of a running timer only load its word: threads polling

@@ -51,8 +51,8 @@ class FakeTimeCase(ConsoleAssertions, unittest.TestCase):
         env.pop("DELAYGATE_EMULATOR", None)
         return env
 
-    def start(self, env):
-        console = Console(EXE, env=env)
+    def start(self, env, args=()):
+        console = Console(EXE, env=env, args=args)
         self.addCleanup(console.close)
         console.expect_count(PROMPT, 1)
         return console
@@ -194,6 +194,12 @@ class WallClockChanges(FakeTimeCase):
     """
 
     def test_wall_clock_set_back_an_hour_during_a_short_and_a_long_delay(self):
+        # The build's time base, then each clock --clock chooses at run time.
+        for clock in (None, "steady", "local"):
+            with self.subTest(clock=clock):
+                self.set_back_an_hour(clock, clock == "steady" or (clock is None and STEADY))
+
+    def set_back_an_hour(self, clock, steady):
         handle, offset_file = tempfile.mkstemp(prefix="delaygate-offset-")
         os.close(handle)
         self.addCleanup(os.unlink, offset_file)
@@ -201,21 +207,21 @@ class WallClockChanges(FakeTimeCase):
             f.write("+0\n")
         console = self.start(self.environment(
             "UTC", FAKETIME_TIMESTAMP_FILE=offset_file, FAKETIME_NO_CACHE="1",
-            DONT_FAKE_MONOTONIC="1"))
+            DONT_FAKE_MONOTONIC="1"), args=("--clock", clock) if clock else ())
         self.assertPoll(console, 1, 100, -1, "arming")
         armed = time.monotonic()
         self.assertPoll(console, 2, 4140000, -1, "arming 11.5 h")
         with open(offset_file, "w") as f:
             f.write("-3600\n")  # the clock set back an hour
-        # On the local base, more than 12 h - 1 h left is taken to be over;
-        # the steady base does not see the step.
-        self.assertPoll(console, 2, 4140000, -1 if STEADY else 0,
+        # On the local time of day, more than 12 h - 1 h left is taken to
+        # be over; a steady clock does not see the step.
+        self.assertPoll(console, 2, 4140000, -1 if steady else 0,
                         "11.5 h delay after the wall clock went back an hour")
         # The delay is over by a steady clock 1 s after the arming poll's
         # reading, which came before `armed`: 1.3 s leaves a margin.
         time.sleep(max(0.0, armed + 1.3 - time.monotonic()))
-        if STEADY:
-            self.assertPoll(console, 1, 100, 0, "1.3 s after arming, steady base")
+        if steady:
+            self.assertPoll(console, 1, 100, 0, "1.3 s after arming, steady clock")
         else:
             self.assertPoll(console, 1, 100, -1, "1.3 s after arming: the wall clock is an hour back")
             time.sleep(max(0.0, armed + 3.0 - time.monotonic()))

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "fake_clock.h"
+#include "delaygate/delaygate.h"
 #include "model/describe.h"
 #include "model/differential.h"
 
@@ -16,7 +17,7 @@ void Set(int32_t /*day*/, uint32_t reading) { fakeclock::Set(reading); }
 void MoveAfterNextRead(uint32_t reading) { fakeclock::MoveAfterNextRead(reading); }
 
 TEST(Model, LibraryAgreesWithTheModelOverRandomSequences) {
-    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1};
+    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1, DelaygateLocalClock};
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         DiffSeeded seeded{seed};
         DiffFailure failure{};

@@ -193,6 +193,15 @@ TEST(DescribeBadToken, NamesTheTokenOnOneSafeLine) {
     EXPECT_STREQ(tiny, "delayga");
 }
 
+TEST(DescribeUnknownClock, NamesTheClockOnOneSafeLine) {
+    char line[256];
+    size_t length = delaygate::DescribeUnknownClock("monotonic\x1b", line, sizeof line);
+    EXPECT_EQ(std::string(line, length),
+              "delaygate: --clock takes steady or local, not \"monotonic\\x1b\"\n");
+    length = delaygate::DescribeUnknownClock(nullptr, line, sizeof line);
+    EXPECT_EQ(std::string(line, length), "delaygate: --clock takes steady or local\n");
+}
+
 TEST(DescribeUnknownArgument, NamesTheArgumentOnOneSafeLine) {
     const struct {
         const char* arg;

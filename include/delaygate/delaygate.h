@@ -67,6 +67,7 @@
 #define DELAYGATE_MISUSE_PERIOD 3     /* a period below 0 or over DELAYGATE_MAX_PERIOD */
 #define DELAYGATE_MISUSE_NULL_TIMER 4 /* a NULL timer */
 #define DELAYGATE_MISUSE_NOW 5        /* a `now` outside 0 .. DELAYGATE_HUNDREDTHS_PER_DAY - 1 */
+#define DELAYGATE_MISUSE_CLOCK 6      /* a chosen clock read outside 0 .. 8639999 */
 /* NOLINTEND(cppcoreguidelines-macro-usage) */
 
 /* DELAYGATE_API marks the public operations; everything else in the library
@@ -249,6 +250,37 @@ DELAYGATE_API int32_t DelaygateTimerRemainingAt(const DelaygateTimer *timer, int
 DELAYGATE_API int32_t DelaygateTimersNextDueAt(const DelaygateTimer *timers, int32_t count,
                                                int32_t now);
 
+/* ---- A clock chosen at run time ----
+ *
+ * A clock gives hundredths of its day, 0 .. 8639999: an RTOS tick, an RTC,
+ * a test's clock. DelaygateUseClock makes every clock reading of the
+ * library go through `clock` from then on (polls, queries, pause and
+ * resume, DelaygateNow), and answers the clock it replaces; NULL stands for
+ * the build's own time base, and passing NULL restores it. The default
+ * costs a poll one load and a branch, no indirect call.
+ *
+ * Changing the clock while timers run moves them by the difference between
+ * the two clocks: a deadline is a reading of the clock that armed it.
+ *
+ * A reading outside 0 .. 8639999 is misuse, DELAYGATE_MISUSE_CLOCK, told
+ * with the slot (or -1) and the reading, after any other misuse of the
+ * call: the operation that read it answers as for a bad `now` (0, with
+ * nothing changed; a status form MISUSE), and DelaygateNow answers -1. */
+typedef int32_t (*DelaygateClock)(void);
+DELAYGATE_API DelaygateClock DelaygateUseClock(DelaygateClock clock);
+
+/* The local time of day: ClockHundredths(ReadClock()). Everywhere. */
+DELAYGATE_API int32_t DelaygateLocalClock(void);
+
+#if DELAYGATE_TIME_BASE != DELAYGATE_TIME_BASE_APPLICATION
+/* A steady clock modulo one day, the steady time base's reading, whichever
+ * base the build defaults to: no change of the wall clock or of the zone
+ * moves it. So a local-time build can time by it with
+ * DelaygateUseClock(DelaygateSteadyClock). Not in builds whose only clock
+ * is the application's ReadClock. */
+DELAYGATE_API int32_t DelaygateSteadyClock(void);
+#endif
+
 /* ---- Pause and resume ----
  *
  * Pausing a running timer keeps the time it has left at that reading (0
@@ -312,8 +344,10 @@ DELAYGATE_API int32_t DelaygateTimerStatus(DelaygateTimer *timer, int32_t hsec, 
  * over. A misuse handler hears of it: every operation calls the handler
  * once for such a call, with a DELAYGATE_MISUSE_ code, the slot number
  * (-1 for a timer of the caller's) and the hsec given (for
- * DELAYGATE_MISUSE_NOW, the `now` given). It reports the first problem it
- * finds, in this order: the slot or timer, `now`, the delay or period.
+ * DELAYGATE_MISUSE_NOW, the `now` given; for DELAYGATE_MISUSE_CLOCK, the
+ * reading). It reports the first problem it finds, in this order: the slot
+ * or timer, `now`, the delay or period; a chosen clock's bad reading is
+ * told as well, when the call reads the clock.
  * Valid calls never call it, cancels (hsec 0) and queries of idle timers
  * included; a delay or period is checked on every poll that passes one,
  * armed or not. The handler may be called from any thread or interrupt

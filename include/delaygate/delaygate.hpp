@@ -51,6 +51,14 @@ private:
 // delay armed late in a long pass ends up to the pass's length early.
 [[nodiscard]] inline instant now() noexcept { return instant(hundredths(DelaygateNow())); }
 
+// Makes every clock reading of the library go through `clock` (a function
+// giving hundredths of its day, 0 .. 8639999; a captureless lambda will
+// do) and answers the clock it replaces. nullptr stands for the build's
+// own time base: DelaygateLocalClock and, on hosts, DelaygateSteadyClock
+// are ready. Timers that run when the clock changes move by the difference
+// between the two clocks.
+inline DelaygateClock use_clock(DelaygateClock clock) noexcept { return DelaygateUseClock(clock); }
+
 namespace detail {
 
 // True for a NaN count; integer counts never are.

@@ -57,21 +57,26 @@ extern "C" int32_t DelaygateRemaining(int32_t pos) {
         return 0;
     }
     const uint32_t word = LoadWord(&slots[pos].state_);
-    return RemainingOf(word, IsRunning(word) ? NowHundredths() : 0); // the clock only if it runs
+    uint32_t reading = 0; // the clock only if it runs
+    if (IsRunning(word) && !ReadDayClock(pos, &reading)) {
+        return 0;
+    }
+    return RemainingOf(word, reading);
 }
 
 extern "C" void DelaygatePause(int32_t pos) {
     if (InTable(pos, 0)) {
-        SetPaused(&slots[pos].state_, false, kReadTheClock);
+        SetPaused(&slots[pos].state_, false, kReadTheClock, pos);
     }
 }
 
 extern "C" void DelaygateResume(int32_t pos) {
     if (InTable(pos, 0)) {
-        SetPaused(&slots[pos].state_, true, kReadTheClock);
+        SetPaused(&slots[pos].state_, true, kReadTheClock, pos);
     }
 }
 
 extern "C" int32_t DelaygateNextDue(void) {
-    return LeastLeft(slots, static_cast<uint32_t>(kSlotCount), NowHundredths);
+    return LeastLeft(slots, static_cast<uint32_t>(kSlotCount),
+                     [](uint32_t* reading) { return ReadDayClock(kOwnTimer, reading); });
 }

@@ -73,17 +73,37 @@ inline Given GivenReading(uint32_t now) { return Given{now}; }
 // armed now. Both readings come before anything changes the word: a delay
 // already over by the second one must never be seen running by another
 // poll, which could otherwise report its end and lose its own delay.
+// A reading of a day or more can come only from a clock the application
+// chose: the view then holds it in `bad`, and the poll refuses.
 struct View {
     uint32_t deadline;
     uint32_t lastReading;
+    uint32_t bad;
 };
 
 template <typename Reading>
 View Look(uint32_t seen, int32_t hsec, Reading reading) {
     View view{};
-    view.deadline = IsRunning(seen) ? Deadline(seen) : reading() + static_cast<uint32_t>(hsec);
-    view.lastReading = JudgedReading(view.deadline, reading());
+    if (IsRunning(seen)) {
+        view.deadline = Deadline(seen);
+    } else {
+        const uint32_t first = reading();
+        view.deadline = first + static_cast<uint32_t>(hsec);
+        view.bad = first;
+        if (first >= kHundredthsPerDay) {
+            return view;
+        }
+    }
+    const uint32_t second = reading();
+    view.bad = second;
+    view.lastReading = JudgedReading(view.deadline, second);
     return view;
+}
+
+// A clock the application chose answered `reading`, outside the day: told
+// as misuse. Out of line and cold, as the other reports are.
+[[gnu::noinline, gnu::cold]] void TellBadClock(int32_t pos, uint32_t reading) {
+    ReportMisuse(DELAYGATE_MISUSE_CLOCK, pos, ToSigned(reading));
 }
 
 // What the polls below are told: the public DELAYGATE_POLL_ flags, and
@@ -147,6 +167,10 @@ template <typename Reading>
             return judged.over; // the timer stays idle, and no clock is read
         }
         const View view = Look(seen, hsec, reading);
+        if (view.bad >= kHundredthsPerDay) {
+            TellBadClock(pos, view.bad); // refused as a bad `now` is: nothing changes
+            return (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
+        }
         uint32_t next = view.deadline;
         int32_t answer = judged.over;
         if (view.deadline > view.lastReading) {
@@ -272,7 +296,11 @@ extern "C" int32_t DelaygateTimerRemaining(const DelaygateTimer* timer) {
         return 0;
     }
     const uint32_t word = LoadWord(&timer->state_);
-    return RemainingOf(word, IsRunning(word) ? NowHundredths() : 0); // the clock only if it runs
+    uint32_t reading = 0; // the clock only if it runs
+    if (IsRunning(word) && !ReadDayClock(kOwnTimer, &reading)) {
+        return 0;
+    }
+    return RemainingOf(word, reading);
 }
 
 extern "C" int32_t DelaygateTimerRemainingAt(const DelaygateTimer* timer, int32_t now) {
@@ -288,13 +316,28 @@ extern "C" int32_t DelaygateTimersNextDueAt(const DelaygateTimer* timers, int32_
         return 0;
     }
     return LeastLeft(timers, count > 0 ? static_cast<uint32_t>(count) : 0U,
-                     GivenReading(static_cast<uint32_t>(now)));
+                     [now](uint32_t* reading) {
+                         *reading = static_cast<uint32_t>(now);
+                         return true;
+                     });
 }
 
-void delaygate::SetPaused(uint32_t* word, bool resume, uint32_t now) {
+bool delaygate::ReadDayClock(int32_t pos, uint32_t* reading) {
+    *reading = NowHundredths();
+    if (*reading < kHundredthsPerDay) {
+        return true;
+    }
+    TellBadClock(pos, *reading);
+    return false;
+}
+
+void delaygate::SetPaused(uint32_t* word, bool resume, uint32_t now, int32_t pos) {
     uint32_t seen = LoadWord(word);
     while (resume ? IsPaused(seen) : IsRunning(seen)) {
-        const uint32_t reading = now == kReadTheClock ? NowHundredths() : now;
+        uint32_t reading = now;
+        if (now == kReadTheClock && !ReadDayClock(pos, &reading)) {
+            return;
+        }
         const uint32_t next = resume ? kRunning | (reading + Kept(seen))
                                      : kPaused | Left(Deadline(seen), reading);
         if (CompareExchangeWord(word, &seen, next)) {
@@ -308,7 +351,8 @@ namespace {
 // The own-timer forms: the timer checked, then a given `now`.
 void OwnSetPaused(DelaygateTimer* timer, bool resume, int32_t now, bool given) {
     if (!Missing(timer, 0) && !(given && BadNow(kOwnTimer, now))) {
-        SetPaused(&timer->state_, resume, given ? static_cast<uint32_t>(now) : kReadTheClock);
+        SetPaused(&timer->state_, resume, given ? static_cast<uint32_t>(now) : kReadTheClock,
+                  kOwnTimer);
     }
 }
 
@@ -339,4 +383,7 @@ extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {
     }
 }
 
-extern "C" int32_t DelaygateNow(void) { return static_cast<int32_t>(NowHundredths()); }
+extern "C" int32_t DelaygateNow(void) {
+    uint32_t reading = 0;
+    return ReadDayClock(kOwnTimer, &reading) ? static_cast<int32_t>(reading) : -1;
+}

@@ -90,14 +90,22 @@ constexpr uint32_t kReadTheClock = 0xFFFFFFFFU;
 // timer is left as it is. One compare-and-swap, so a poll that reports an
 // end and a pause never both take the same deadline. Out of line: rarely
 // called, and one body serves every form.
-void SetPaused(uint32_t* word, bool resume, uint32_t now);
+// `pos` names the timer in a misuse report, as for PollWord.
+void SetPaused(uint32_t* word, bool resume, uint32_t now, int32_t pos);
+
+// A reading of the clock for an operation on slot pos (kOwnTimer for a
+// caller's timer): true with *reading in 0 .. kHundredthsPerDay - 1, or
+// false, told as DELAYGATE_MISUSE_CLOCK, when a clock the application
+// chose answered outside the day. Defined in timer.cpp.
+bool ReadDayClock(int32_t pos, uint32_t* reading);
 
 
 // The least time left over the running timers of timers[0 .. count - 1],
-// at the reading that `reading()` gives; -1 when none runs. The reading is
-// taken once, and only when a timer runs.
-template <typename Reading>
-int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, Reading reading) {
+// at the reading that `read(&now)` gives; -1 when none runs. The reading
+// is taken once, and only when a timer runs; a read that fails (already
+// told) answers 0, so that a loop that sleeps on the answer wakes.
+template <typename Read>
+int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, Read read) {
     uint32_t least = kDeadlineBits; // more than any time left
     bool haveReading = false;
     uint32_t now = 0;
@@ -107,7 +115,9 @@ int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, Reading reading)
             continue;
         }
         if (!haveReading) {
-            now = reading();
+            if (!read(&now)) {
+                return 0;
+            }
             haveReading = true;
         }
         const uint32_t left = Left(Deadline(word), now);

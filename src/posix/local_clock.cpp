@@ -71,3 +71,7 @@ uint32_t LocalNowHundredths() {
 } // namespace delaygate
 
 extern "C" ClockReading ReadClock(void) { return delaygate::ReadingOf(delaygate::LocalNowHundredths()); }
+
+extern "C" int32_t DelaygateLocalClock(void) {
+    return static_cast<int32_t>(delaygate::LocalNowHundredths());
+}

@@ -73,7 +73,7 @@ void Keep(uint32_t reading, uint32_t before) {
 
 } // namespace
 
-uint32_t NowHundredths() {
+uint32_t SteadyNowHundredths() {
     const uint32_t before = latest.load(std::memory_order_relaxed);
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
@@ -85,3 +85,7 @@ uint32_t NowHundredths() {
 }
 
 } // namespace delaygate
+
+extern "C" int32_t DelaygateSteadyClock(void) {
+    return static_cast<int32_t>(delaygate::SteadyNowHundredths());
+}

@@ -3,4 +3,12 @@
 #include "clock_seam.h"
 #include "delaygate/delaygate.h"
 
-uint32_t delaygate::NowHundredths() { return static_cast<uint32_t>(ClockHundredths(ReadClock())); }
+namespace {
+
+uint32_t FromReadClock() { return static_cast<uint32_t>(ClockHundredths(ReadClock())); }
+
+} // namespace
+
+uint32_t delaygate::NowHundredths() { return delaygate::ChosenOr(FromReadClock); }
+
+extern "C" int32_t DelaygateLocalClock(void) { return ClockHundredths(ReadClock()); }

@@ -6,15 +6,36 @@
 
 #include "delaygate/delaygate.h"
 #include "time_units.h"
+#include "word_access.h"
 
 namespace delaygate {
 
-// The table's time, 0..8639999 hundredths, in the time base the library
-// was built with: the local time of day (the same value as
-// ClockHundredths(ReadClock())), or a steady clock taken modulo one day.
-// One file per platform and base defines it; where ReadClock is all there
-// is (bare metal, the tests' fake clock), clock_from_reading.cpp does.
+// The table's time: the clock the application chose with
+// DelaygateUseClock, or else the time base the library was built with, the
+// local time of day (the same value as ClockHundredths(ReadClock())) or a
+// steady clock taken modulo one day. The build's base always answers
+// 0..8639999; a chosen clock may answer anything, and a reading of a day
+// or more (a negative one included) is the caller's to refuse. One file
+// per base defines it, through ChosenOr; where ReadClock is all there is
+// (bare metal, the tests' fake clock), clock_from_reading.cpp does.
 uint32_t NowHundredths();
+
+// The clock DelaygateUseClock installed; NULL for the build's own base.
+// Defined in chosen_clock.cpp.
+extern DelaygateClock chosenClock;
+
+// A reading of the chosen clock, or of `base` when none is chosen: one
+// load and a branch on the default path, so that the build's base costs no
+// indirect call.
+template <typename Base>
+inline uint32_t ChosenOr(Base base) {
+    const DelaygateClock chosen = LoadPointer(&chosenClock);
+    return chosen == nullptr ? base() : static_cast<uint32_t>(chosen());
+}
+
+// The steady clock's reading, 0..8639999, whatever the base. Defined on
+// hosts, by the platform's steady clock.
+uint32_t SteadyNowHundredths();
 
 // The local time of day now, in hundredths: ReadClock() before it is split
 // into fields. Defined by the platform's local clock.

@@ -1,4 +1,4 @@
 // The table counts the local time of day: the default time base.
 #include "clock_seam.h"
 
-uint32_t delaygate::NowHundredths() { return LocalNowHundredths(); }
+uint32_t delaygate::NowHundredths() { return ChosenOr(LocalNowHundredths); }

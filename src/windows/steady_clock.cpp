@@ -35,7 +35,7 @@ int64_t Frequency() {
 
 } // namespace
 
-uint32_t NowHundredths() {
+uint32_t SteadyNowHundredths() {
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     const int64_t frequency = Frequency();
@@ -48,3 +48,7 @@ uint32_t NowHundredths() {
 }
 
 } // namespace delaygate
+
+extern "C" int32_t DelaygateSteadyClock(void) {
+    return static_cast<int32_t>(delaygate::SteadyNowHundredths());
+}

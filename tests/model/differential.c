@@ -215,6 +215,51 @@ static void StepClock(Run *run) {
     SetClock(run, (now + forward) % DAY);
 }
 
+/* ---- The clock the library is given ---- */
+
+static int32_t driverClockValue;
+
+/* The application's clock, as DelaygateUseClock takes it: a value the run
+ * chose, in the day or not. */
+static int32_t DriverClock(void) { return driverClockValue; }
+
+/* What DelaygateUseClock answered, in the model's terms. */
+static int ClockKind(const Run *run, DelaygateClock clock) {
+    if (clock == 0) {
+        return MODEL_NONE;
+    }
+    if (clock == DriverClock) {
+        return MODEL_CHOSEN;
+    }
+    return clock == run->clock->base_clock ? MODEL_BASE_CLOCK : -1;
+}
+
+/* Chooses a clock: one frozen at the present reading or another of the
+ * day, one that reads outside the day, the time base's public clock, or
+ * none (the time base). */
+static int32_t UseClock(Run *run) {
+    static const int32_t bad[] = {-1, (int32_t)DAY, INT32_MAX_VALUE, INT32_MIN_VALUE};
+    const uint32_t kind = Below(run, 8);
+    int chosen = MODEL_NONE;
+    DelaygateClock clock = 0;
+    int32_t value = 0;
+    if (kind < 4) {
+        chosen = MODEL_CHOSEN;
+        clock = DriverClock;
+        value = kind < 2 ? (int32_t)run->model.clock.now
+                : kind < 3 ? (int32_t)Below(run, DAY)
+                           : bad[Below(run, sizeof bad / sizeof bad[0])];
+    } else if (kind < 5 && run->clock->base_clock) {
+        chosen = MODEL_BASE_CLOCK;
+        clock = run->clock->base_clock;
+    }
+    run->step.target = chosen;
+    run->step.hsec = value;
+    driverClockValue = value;
+    return Differ(run, 0, ClockKind(run, DelaygateUseClock(clock)),
+                  ModelUseClock(&run->model, chosen, value));
+}
+
 /* ---- One step ---- */
 
 static int32_t LibraryTimerOp(int32_t op, DelaygateTimer *t, int32_t hsec, int32_t now) {
@@ -378,6 +423,17 @@ static int Step(Run *run) {
         want = ModelTimerStatus(m, ref, run->step.hsec, run->step.now, run->step.how);
         break;
     }
+    case DIFF_USE_CLOCK:
+        if (UseClock(run)) {
+            return 1;
+        }
+        break;
+    case DIFF_BASE_CLOCK:
+        if (run->clock->base_clock) {
+            got = run->clock->base_clock();
+            want = ModelBaseClock(m);
+        }
+        break;
     case DIFF_PAUSE:
     case DIFF_RESUME:
         run->step.target = ChooseSlot(run, 1);
@@ -487,7 +543,9 @@ int DiffRun(const DiffClock *clock, DiffSource source, int32_t steps, DiffFailur
         Delaygate(i, 0);
     }
     run.slotBase = DelaygateSlot(0);
+    (void)DelaygateUseClock(0);
     ModelReset(&run.model);
+    run.model.clock.chosen = MODEL_NONE;
     run.model.clock.failure_keeps_second_start = clock->failure_keeps_second_start;
     run.model.clock.reads = 0;
     SetClock(&run, Below(&run, DAY));
@@ -509,6 +567,7 @@ int DiffRun(const DiffClock *clock, DiffSource source, int32_t steps, DiffFailur
         }
     }
     DelaygateOnMisuse(previous);
+    (void)DelaygateUseClock(0); /* the time base, as the run found it */
     for (i = 0; i < (int32_t)MODEL_SLOTS; ++i) {
         Delaygate(i, 0); /* the table as the run found it: idle */
     }

@@ -30,6 +30,10 @@ typedef struct DiffClock {
     int failure_keeps_second_start;
     /* The clock may be set back (a wall clock); 0 for a steady one. */
     int may_step_back;
+    /* Optional: a public clock that reads the time base itself
+     * (DelaygateLocalClock or DelaygateSteadyClock), for DelaygateUseClock
+     * to choose and for a direct call. */
+    int32_t (*base_clock)(void); /* NOLINT(modernize-redundant-void-arg): C */
 } DiffClock;
 
 /* Where the driver's choices come from: 1 and a value while there are any. */
@@ -51,6 +55,7 @@ enum DiffOp {
     DIFF_TIMER_POLL_AT, DIFF_TIMER_EVERY_AT, DIFF_TIMER_REMAINING_AT, DIFF_STATUS,
     DIFF_TIMER_STATUS, DIFF_TIMERS_NEXT_DUE_AT, DIFF_TIMER_PAUSE, DIFF_TIMER_PAUSE_AT,
     DIFF_TIMER_RESUME, DIFF_TIMER_RESUME_AT, DIFF_TIMER_PAUSED, DIFF_PAUSE, DIFF_RESUME,
+    DIFF_USE_CLOCK, DIFF_BASE_CLOCK,
     DIFF_DAY_HUNDREDTHS, DIFF_CLOCK_HUNDREDTHS, DIFF_CLOCK_STEP, DIFF_CLOCK_FAIL,
     DIFF_CHECK_TIMER, /* the state check after each step: RemainingAt of each timer */
     DIFF_OP_COUNT

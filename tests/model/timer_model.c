@@ -19,8 +19,8 @@ static void Tell(Model *m, int32_t what, int32_t pos, int32_t value) {
     ++m->misuses;
 }
 
-/* One clock read, in the order the operation takes them. */
-static uint32_t Read(Model *m) {
+/* One read of the time base, in the order the operation takes them. */
+static uint32_t ReadBase(Model *m) {
     ModelClock *c = &m->clock;
     uint32_t r = 0;
     ++c->reads;
@@ -34,6 +34,30 @@ static uint32_t Read(Model *m) {
     }
     c->last_good = r;
     return r;
+}
+
+/* One clock read for an operation on slot pos (-1 for an own timer): 1 with
+ * *r, or 0 when a chosen clock answered outside the day, which is told. */
+static int Read(Model *m, int32_t pos, uint32_t *r) {
+    if (m->clock.chosen != MODEL_CHOSEN) {
+        *r = ReadBase(m);
+        return 1;
+    }
+    if (m->clock.chosen_value < 0 || (uint32_t)m->clock.chosen_value >= MODEL_DAY) {
+        Tell(m, DELAYGATE_MISUSE_CLOCK, pos, m->clock.chosen_value);
+        return 0;
+    }
+    *r = (uint32_t)m->clock.chosen_value;
+    return 1;
+}
+
+/* A reading given to an At form, or else a clock read. */
+static int Take(Model *m, const uint32_t *given, int32_t pos, uint32_t *r) {
+    if (given) {
+        *r = *given;
+        return 1;
+    }
+    return Read(m, pos, r);
 }
 
 /* The half-day rule: the reading is taken to belong to the day after the
@@ -56,12 +80,13 @@ static uint32_t LeftAt(const ModelTimer *t, uint32_t reading) {
 }
 
 /* The time left of a timer, reading the clock only when it runs: the time
- * kept while it is paused, 0 when idle. */
-static int32_t Left(Model *m, const ModelTimer *t) {
+ * kept while it is paused, 0 when idle or when the read fails. */
+static int32_t Left(Model *m, const ModelTimer *t, int32_t pos) {
+    uint32_t reading = 0;
     if (t->paused) {
         return (int32_t)t->kept;
     }
-    return t->running ? (int32_t)LeftAt(t, Read(m)) : 0;
+    return t->running && Read(m, pos, &reading) ? (int32_t)LeftAt(t, reading) : 0;
 }
 
 /* Slot pos (in the table), idle until a run first touches it. */
@@ -102,6 +127,7 @@ static int InDay(int32_t now) { return now >= 0 && (uint32_t)now < MODEL_DAY; }
  * a delay or period of 0, which is misuse. */
 static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int periodic,
                     const uint32_t *given, int strict) {
+    uint32_t first = 0;
     uint32_t reading = 0;
     uint32_t judged = 0;
     if (hsec == 0 && !strict) {
@@ -121,9 +147,12 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
         if (hsec <= 0 || (periodic && hsec > LONGEST) || (uint32_t)hsec > MODEL_DAY) {
             return 0;
         }
-        reading = given ? *given : Read(m);
-        t->deadline = reading + (uint32_t)hsec;
-        reading = given ? *given : Read(m);
+        /* The first reading arms, the second judges; a refused read
+         * changes nothing. */
+        if (!Take(m, given, pos, &first) || !Take(m, given, pos, &reading)) {
+            return 0;
+        }
+        t->deadline = first + (uint32_t)hsec;
         judged = Judged(t->deadline, reading);
         if (t->deadline > judged) {
             t->running = 1;
@@ -134,7 +163,9 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
         }
         t->running = 1; /* a whole period passed between the readings: runs on */
     } else {
-        reading = given ? *given : Read(m);
+        if (!Take(m, given, pos, &reading)) {
+            return 0;
+        }
         judged = Judged(t->deadline, reading);
         if (t->deadline > judged) {
             return -1;
@@ -192,7 +223,7 @@ int32_t ModelRemaining(Model *m, int32_t pos) {
         Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
         return 0;
     }
-    return Left(m, Slot(m, pos));
+    return Left(m, Slot(m, pos), pos);
 }
 
 int32_t ModelNextDue(Model *m) {
@@ -203,8 +234,8 @@ int32_t ModelNextDue(Model *m) {
         const ModelTimer *t = &m->slots[k].timer;
         if (t->running) {
             uint32_t left = 0;
-            if (least < 0) {
-                reading = Read(m); /* once, and only if a slot runs */
+            if (least < 0 && !Read(m, -1, &reading)) {
+                return 0; /* once, and only if a slot runs; refused, 0 */
             }
             left = LeftAt(t, reading);
             if (least < 0 || (int32_t)left < least) {
@@ -250,7 +281,7 @@ int32_t ModelTimerRemaining(Model *m, ModelTimerRef t) {
         return 0;
     }
     timer = Find(m, t);
-    return Left(m, timer);
+    return Left(m, timer, OWN);
 }
 
 void ModelTimerCancel(Model *m, ModelTimerRef t) {
@@ -266,18 +297,20 @@ void ModelTimerCancel(Model *m, ModelTimerRef t) {
 
 /* Pausing keeps the time left at the reading; only a running timer pauses,
  * and only it reads the clock. */
-static void Pause(Model *m, ModelTimer *t, const int32_t *given) {
-    if (t->running) {
-        t->kept = LeftAt(t, given ? (uint32_t)*given : Read(m));
+static void Pause(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
+    uint32_t reading = given ? (uint32_t)*given : 0;
+    if (t->running && (given || Read(m, pos, &reading))) {
+        t->kept = LeftAt(t, reading);
         t->running = 0;
         t->paused = 1;
     }
 }
 
 /* Resuming runs the timer again to the reading plus the time kept. */
-static void Resume(Model *m, ModelTimer *t, const int32_t *given) {
-    if (t->paused) {
-        t->deadline = (given ? (uint32_t)*given : Read(m)) + t->kept;
+static void Resume(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
+    uint32_t reading = given ? (uint32_t)*given : 0;
+    if (t->paused && (given || Read(m, pos, &reading))) {
+        t->deadline = reading + t->kept;
         t->paused = 0;
         t->running = 1;
     }
@@ -299,14 +332,14 @@ static ModelTimer *Checked(Model *m, ModelTimerRef t, const int32_t *given) {
 void ModelTimerPause(Model *m, ModelTimerRef t, const int32_t *given) {
     ModelTimer *timer = Checked(m, t, given);
     if (timer) {
-        Pause(m, timer, given);
+        Pause(m, timer, OWN, given);
     }
 }
 
 void ModelTimerResume(Model *m, ModelTimerRef t, const int32_t *given) {
     ModelTimer *timer = Checked(m, t, given);
     if (timer) {
-        Resume(m, timer, given);
+        Resume(m, timer, OWN, given);
     }
 }
 
@@ -320,7 +353,7 @@ void ModelPause(Model *m, int32_t pos) {
         Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
         return;
     }
-    Pause(m, Slot(m, pos), 0);
+    Pause(m, Slot(m, pos), pos, 0);
 }
 
 void ModelResume(Model *m, int32_t pos) {
@@ -328,10 +361,22 @@ void ModelResume(Model *m, int32_t pos) {
         Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
         return;
     }
-    Resume(m, Slot(m, pos), 0);
+    Resume(m, Slot(m, pos), pos, 0);
 }
 
-int32_t ModelNow(Model *m) { return (int32_t)Read(m); }
+int32_t ModelNow(Model *m) {
+    uint32_t reading = 0;
+    return Read(m, -1, &reading) ? (int32_t)reading : -1;
+}
+
+int ModelUseClock(Model *m, int chosen, int32_t value) {
+    const int before = m->clock.chosen;
+    m->clock.chosen = chosen;
+    m->clock.chosen_value = value;
+    return before;
+}
+
+int32_t ModelBaseClock(Model *m) { return (int32_t)ReadBase(m); }
 
 static int32_t PollAt(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int periodic) {
     uint32_t given = 0;

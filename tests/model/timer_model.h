@@ -56,6 +56,11 @@ typedef struct ModelClock {
     int failure_keeps_second_start;
     uint32_t last_good; /* 0 before any good read */
     int32_t reads;      /* reads taken, good or failed */
+    /* The clock the application chose: MODEL_BASE (none, or a public clock
+     * that reads the time base itself), or MODEL_CHOSEN, which every read
+     * answers with `chosen_value`, whatever it is. */
+    int chosen;
+    int32_t chosen_value;
 } ModelClock;
 
 /* A slot a run has touched. */
@@ -112,6 +117,18 @@ void ModelTimerResume(Model *m, ModelTimerRef t, const int32_t *given);
 int32_t ModelTimerPaused(Model *m, ModelTimerRef t);
 void ModelPause(Model *m, int32_t pos);
 void ModelResume(Model *m, int32_t pos);
+
+/* DelaygateUseClock. `chosen` is what the library is given: MODEL_NONE
+ * (NULL), MODEL_CHOSEN (a clock that answers `value`) or MODEL_BASE_CLOCK
+ * (a public clock of the time base). Answers the one it replaces. */
+#define MODEL_NONE 0
+#define MODEL_CHOSEN 1
+#define MODEL_BASE_CLOCK 2
+int ModelUseClock(Model *m, int chosen, int32_t value);
+/* A public clock that reads the time base itself (DelaygateLocalClock on
+ * the local base, DelaygateSteadyClock on the steady one), called
+ * directly: a base reading, whatever clock is chosen. */
+int32_t ModelBaseClock(Model *m);
 
 /* The status forms: how is a sum of DELAYGATE_POLL_ flags. */
 int32_t ModelStatus(Model *m, int32_t pos, int32_t hsec, int32_t now, int32_t how);
