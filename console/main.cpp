@@ -265,39 +265,48 @@ int RefuseClock(const char* name) {
     return kUsageError;
 }
 
+// Takes the clock --clock names: -1 to go on, or the exit status.
+int TakeClock(const char* name, Dialogue* dialogue) {
+    return ClockNamed(name, &dialogue->clock) ? -1 : RefuseClock(name);
+}
+
+bool IsQuestion(const char* arg) { return Is(arg, "-h", "--help") || Is(arg, nullptr, "--version"); }
+
+// Answers -h, --help or --version; the exit status.
+int Answer(const char* question) {
+    const bool written = Is(question, "-h", "--help")
+                             ? WriteAll(Stream::kOutput, kUsage, sizeof kUsage - 1)
+                             : WriteAll(Stream::kOutput, kVersion, sizeof kVersion - 1);
+    return written ? 0 : 1;
+}
+
 // Answers -h, --help and --version (the first of them given) and refuses
 // any argument it does not know, before the dialogue starts. Returns the
 // exit status, or -1 to run the console as dialogue says.
 int HandleArguments(int argc, char** argv, Dialogue* dialogue) {
     static const char kClockOption[] = "--clock";
     static const char kClockIs[] = "--clock=";
-    const char* answer = nullptr;
-    size_t answerLength = 0;
+    const char* question = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        int status = -1;
         if (Is(arg, "-q", "--quiet")) {
             dialogue->prompts = false;
         } else if (std::strcmp(arg, kClockOption) == 0) {
-            if (i + 1 == argc || !ClockNamed(argv[i + 1], &dialogue->clock)) {
-                return RefuseClock(i + 1 == argc ? nullptr : argv[i + 1]);
-            }
-            ++i;
+            status = i + 1 < argc ? TakeClock(argv[++i], dialogue) : RefuseClock(nullptr);
         } else if (std::strncmp(arg, kClockIs, sizeof kClockIs - 1) == 0) {
-            if (!ClockNamed(arg + sizeof kClockIs - 1, &dialogue->clock)) {
-                return RefuseClock(arg + sizeof kClockIs - 1);
-            }
-        } else if (Is(arg, "-h", "--help") || Is(arg, nullptr, "--version")) {
-            if (answer == nullptr) {
-                const bool help = Is(arg, "-h", "--help");
-                answer = help ? kUsage : kVersion;
-                answerLength = help ? sizeof kUsage - 1 : sizeof kVersion - 1;
-            }
+            status = TakeClock(arg + sizeof kClockIs - 1, dialogue);
+        } else if (IsQuestion(arg)) {
+            question = question != nullptr ? question : arg;
         } else {
-            return RefuseArgument(arg);
+            status = RefuseArgument(arg);
+        }
+        if (status >= 0) {
+            return status;
         }
     }
-    if (answer != nullptr) {
-        return WriteAll(Stream::kOutput, answer, answerLength) ? 0 : 1;
+    if (question != nullptr) {
+        return Answer(question);
     }
     dialogue->blankReprompts = InputIsTerminal();
     return -1;

@@ -479,6 +479,27 @@ TEST_P(PauseResume, OnlyARunningTimerPausesAndACancelEndsAPause) {
     EXPECT_FALSE(Paused(4)) << "a cancel leaves it idle";
 }
 
+#if defined(DELAYGATE_INLINE_POLLS)
+TEST(InlineCheck, APausedTimerNeverLooksRunning) {
+    // The header judges the common case of a poll inline from the word
+    // alone. A paused word must never pass for a running timer whose
+    // deadline lies ahead, whatever the time kept and the reading.
+    for (const uint32_t kept : {0U, 1U, 99U, kHalfDay - 1, kHalfDay}) {
+        for (const uint32_t armedAt : {0U, At(12, 0, 0), kDay - 1}) {
+            DelaygateTimer timer = DELAYGATE_TIMER_INIT;
+            const auto armed = static_cast<int32_t>(armedAt);
+            ASSERT_EQ(DelaygateTimerPollAt(&timer, static_cast<int32_t>(kHalfDay), armed), kRunning);
+            DelaygateTimerPauseAt(&timer, static_cast<int32_t>((armedAt + kHalfDay - kept) % kDay));
+            ASSERT_EQ(DelaygateTimerRemaining(&timer), static_cast<int32_t>(kept));
+            for (const uint32_t now : {0U, 1U, kept, armedAt, kHalfDay, kDay - 1}) {
+                EXPECT_EQ(DelaygateRunsAhead_(&timer, 100, static_cast<int32_t>(now)), 0)
+                    << "kept " << kept << ", armed at " << armedAt << ", judged at " << now;
+            }
+        }
+    }
+}
+#endif
+
 TEST(OwnTimers, NextDueAtIsTheLeastLeftOverTheRunningTimersOfAnArray) {
     // Armed at 23:59:59: deadlines 00:00:06, 00:00:02 (a period) and
     // 00:00:00.50; timers[2] stays idle.
@@ -862,7 +883,7 @@ TEST_F(ChosenClock, AReadingOutsideTheDayIsToldAndRefusedAsABadNow) {
     ASSERT_EQ(DelaygateTimerPoll(&own, 100), kRunning);
     ASSERT_EQ(Delaygate(3, 100), kRunning);
     DelaygateUseClock(AppClock);
-    const int32_t day = static_cast<int32_t>(kDay);
+    const auto day = static_cast<int32_t>(kDay);
     for (const int32_t bad : {-1, day, std::numeric_limits<int32_t>::max(),
                               std::numeric_limits<int32_t>::min()}) {
         SCOPED_TRACE(bad);

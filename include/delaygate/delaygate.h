@@ -266,7 +266,7 @@ DELAYGATE_API int32_t DelaygateTimersNextDueAt(const DelaygateTimer *timers, int
  * with the slot (or -1) and the reading, after any other misuse of the
  * call: the operation that read it answers as for a bad `now` (0, with
  * nothing changed; a status form MISUSE), and DelaygateNow answers -1. */
-typedef int32_t (*DelaygateClock)(void);
+typedef int32_t (*DelaygateClock)(void); /* NOLINT(modernize-redundant-void-arg): C */
 DELAYGATE_API DelaygateClock DelaygateUseClock(DelaygateClock clock);
 
 /* The local time of day: ClockHundredths(ReadClock()). Everywhere. */
