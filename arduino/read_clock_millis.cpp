@@ -50,6 +50,8 @@ uint32_t DayHundredthsNow() {
 
 uint32_t delaygate::NowHundredths() { return delaygate::ChosenOr(DayHundredthsNow); }
 
+uint32_t delaygate::BaseNowHundredths() { return DayHundredthsNow(); }
+
 extern "C" ClockReading ReadClock(void) { return delaygate::ReadingOf(DayHundredthsNow()); }
 
 // millis() is the one clock here: the time of day it keeps, and a steady

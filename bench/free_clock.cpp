@@ -3,3 +3,4 @@
 #include "clock_seam.h"
 
 uint32_t delaygate::NowHundredths() { return 4320000; }
+uint32_t delaygate::BaseNowHundredths() { return 4320000; }

@@ -383,7 +383,17 @@ extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {
     }
 }
 
+// A pass's one reading: with the build's base, one jump to it; a chosen
+// clock is read once and checked.
 extern "C" int32_t DelaygateNow(void) {
-    uint32_t reading = 0;
-    return ReadDayClock(kOwnTimer, &reading) ? static_cast<int32_t>(reading) : -1;
+    const DelaygateClock chosen = LoadPointer(&chosenClock);
+    if (chosen == nullptr) {
+        return static_cast<int32_t>(BaseNowHundredths());
+    }
+    const auto reading = static_cast<uint32_t>(chosen());
+    if (reading < kHundredthsPerDay) {
+        return static_cast<int32_t>(reading);
+    }
+    TellBadClock(kOwnTimer, reading);
+    return -1;
 }

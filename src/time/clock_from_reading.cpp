@@ -11,4 +11,6 @@ uint32_t FromReadClock() { return static_cast<uint32_t>(ClockHundredths(ReadCloc
 
 uint32_t delaygate::NowHundredths() { return delaygate::ChosenOr(FromReadClock); }
 
+uint32_t delaygate::BaseNowHundredths() { return FromReadClock(); }
+
 extern "C" int32_t DelaygateLocalClock(void) { return ClockHundredths(ReadClock()); }

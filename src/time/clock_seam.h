@@ -20,6 +20,11 @@ namespace delaygate {
 // (bare metal, the tests' fake clock), clock_from_reading.cpp does.
 uint32_t NowHundredths();
 
+// The build's own time base alone, whatever clock is chosen: always
+// 0..8639999. For DelaygateNow, which asks for the chosen clock itself so
+// that its common case is one jump here.
+uint32_t BaseNowHundredths();
+
 // The clock DelaygateUseClock installed; NULL for the build's own base.
 // Defined in chosen_clock.cpp.
 extern DelaygateClock chosenClock;

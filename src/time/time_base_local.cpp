@@ -2,3 +2,5 @@
 #include "clock_seam.h"
 
 uint32_t delaygate::NowHundredths() { return ChosenOr(LocalNowHundredths); }
+
+uint32_t delaygate::BaseNowHundredths() { return LocalNowHundredths(); }

@@ -3,3 +3,5 @@
 #include "clock_seam.h"
 
 uint32_t delaygate::NowHundredths() { return ChosenOr(SteadyNowHundredths); }
+
+uint32_t delaygate::BaseNowHundredths() { return SteadyNowHundredths(); }
