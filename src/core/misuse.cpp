@@ -1,4 +1,6 @@
 // The misuse handler: where calls that cannot be served as asked are told.
+#include <stdint.h>
+
 #include "delaygate/delaygate.h"
 #include "timer_word.h"
 #include "word_access.h"
@@ -8,17 +10,42 @@ namespace {
 // Set rarely, read only on misuse. NULL: nobody is told.
 DelaygateMisuseHandler installed = nullptr;
 
-// True while this thread runs the handler. A handler may call the library,
-// and a misuse it makes there is not told: telling it would call the
-// handler again, without end. Per thread where there are threads, so that
-// one thread's handler never silences another's misuse. On a chip with no
-// operating system one flag serves the core: an interrupt that misuses the
-// library while the main loop's handler runs is not told either.
+// Per thread where there are threads, so that one thread's handler never
+// silences another's misuse. On a chip with no operating system one guard
+// serves the core: an interrupt that misuses the library while the main
+// loop's handler runs is not told either.
 #if defined(__unix__) || defined(__APPLE__) || defined(_WIN32)
-thread_local bool telling = false;
+#define DELAYGATE_PER_THREAD thread_local // NOLINT(cppcoreguidelines-macro-usage)
 #else
-bool telling = false;
+#define DELAYGATE_PER_THREAD // NOLINT(cppcoreguidelines-macro-usage)
 #endif
+
+// The handler call that runs on this thread, if any: a token in the frame
+// of the report that called it, and the value it holds while that call
+// lasts. A handler may call the library, and a misuse it makes there is not
+// told: telling it would call the handler again, without end. Such a misuse
+// is recognised by the stack, not by a flag that only a return clears: it
+// is made deeper than the token, and the token still holds its value. A
+// handler that leaves by longjmp or by an exception takes the frame with
+// it, so the misuse after it is made no deeper than the token was, or
+// where later calls have written over it, and is told again.
+struct Telling {
+    const volatile uintptr_t* token;
+    uintptr_t value;
+};
+DELAYGATE_PER_THREAD Telling telling = {nullptr, 0};
+DELAYGATE_PER_THREAD uintptr_t reports = 0; // tells one report's token from another's
+
+// True when the report whose token lies at `here` is made inside a running
+// handler on this thread. Every stack here grows down. The token read may
+// lie in a frame a non-local exit left, or in one that has since been
+// reused: memory of this thread's stack either way, whatever it holds, so
+// the address sanitizer must not judge the read.
+[[gnu::no_sanitize_address]] bool InsideHandler(const volatile uintptr_t* here) {
+    const volatile uintptr_t* const token = telling.token;
+    return token != nullptr && reinterpret_cast<uintptr_t>(here) < reinterpret_cast<uintptr_t>(token) &&
+           *token == telling.value;
+}
 
 } // namespace
 
@@ -26,12 +53,18 @@ namespace delaygate {
 
 [[gnu::noinline, gnu::cold]] void ReportMisuse(int32_t what, int32_t pos, int32_t hsec) {
     const DelaygateMisuseHandler current = LoadPointer(&installed);
-    if (current == nullptr || telling) {
+    if (current == nullptr) {
         return;
     }
-    telling = true;
+    volatile uintptr_t token = ++reports;
+    if (InsideHandler(&token)) {
+        return;
+    }
+    const Telling outer = telling;
+    telling = Telling{&token, token};
     current(what, pos, hsec);
-    telling = false;
+    telling = outer;
+    token = 0;
 }
 
 } // namespace delaygate

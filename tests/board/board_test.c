@@ -3,6 +3,7 @@
  * the program sets: one line per group of behaviours and a final verdict.
  * board.h gives what differs between the boards. Written for 16-bit int
  * too: every time value is uint32_t. */
+#include <setjmp.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -400,6 +401,47 @@ static void MisuseInsideTheHandler(void) {
     CHECK_EQ(handlerDeepest, 1);
 }
 
+/* A handler that leaves by longjmp, as a C test framework's failure does:
+ * every later misuse is told again, from the same depth or a deeper one. */
+static jmp_buf leaving;
+static void LeavingHandler(int32_t what, int32_t pos, int32_t hsec) {
+    (void)what;
+    (void)pos;
+    (void)hsec;
+    ++handlerCalls;
+    longjmp(leaving, 1);
+}
+
+static void MisuseDeeper(int depth) {
+    volatile uint8_t scratch[16];
+    uint8_t k = 0;
+    for (k = 0; k < sizeof scratch; ++k) {
+        scratch[k] = k;
+    }
+    if (depth > 0) {
+        MisuseDeeper(depth - 1);
+    } else {
+        Delaygate(-1, 10);
+    }
+}
+
+static void HandlerThatLeavesByLongjmp(void) {
+    const DelaygateMisuseHandler previous = DelaygateOnMisuse(LeavingHandler);
+    volatile int tries = 0;
+    handlerCalls = 0;
+    for (tries = 0; tries < 4; ++tries) {
+        if (setjmp(leaving) == 0) {
+            if (tries < 3) {
+                Delaygate(-1, 10);
+            } else {
+                MisuseDeeper(3);
+            }
+        }
+    }
+    DelaygateOnMisuse(previous);
+    CHECK_EQ(handlerCalls, 4);
+}
+
 int main(void) {
     BoardStart();
     Group("arming and running out", ArmAndRunOut);
@@ -414,6 +456,7 @@ int main(void) {
     Group("timers of the program's own", OwnedTimers);
     Group("pause and resume", PauseAndResume);
     Group("misuse inside the handler", MisuseInsideTheHandler);
+    Group("a handler that leaves by longjmp", HandlerThatLeavesByLongjmp);
     Group("random sequences against the model", AgreesWithTheModel);
 #if defined(BOARD_INTERRUPTS_A_POLL)
     Group("interrupt inside a poll", InterruptInsideAPoll);
