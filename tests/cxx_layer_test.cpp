@@ -317,6 +317,54 @@ TEST_F(CxxLayer, NextDueOverARangeOfTimers) {
     EXPECT_EQ(reports, std::vector<Report>(2, Report{DELAYGATE_MISUSE_NOW, -1, -1}));
 }
 
+TEST_F(CxxLayer, AnEndFoundByAMisusingCallIsAnsweredTrue) {
+    // A running delay or period whose end has come, polled with a duration
+    // that is misuse: the misuse is told, and the end is taken and answered,
+    // never lost. The timer is left idle.
+    using std::chrono::duration;
+    struct Case {
+        const char* what;
+        bool periodic;
+        std::function<bool(delaygate::Timer&)> call;
+        Report told;
+    };
+    const Case cases[] = {
+        {"every(0s)", true, [](auto& t) { return t.every(0s); }, {DELAYGATE_MISUSE_PERIOD, -1, 0}},
+        {"every(13h)", true, [](auto& t) { return t.every(13h); },
+         {DELAYGATE_MISUSE_PERIOD, -1, 4680000}},
+        {"every(NaN)", true, [](auto& t) { return t.every(duration<double>(kNaN)); },
+         {DELAYGATE_MISUSE_PERIOD, -1, kMin}},
+        {"after(NaN)", false, [](auto& t) { return t.after(duration<double>(kNaN)); },
+         {DELAYGATE_MISUSE_DELAY, -1, kMin}},
+        {"after(13h)", false, [](auto& t) { return t.after(13h); },
+         {DELAYGATE_MISUSE_DELAY, -1, 4680000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakeclock::Set(At(12, 0, 0));
+        delaygate::Timer timer;
+        ASSERT_FALSE(c.periodic ? timer.every(1s) : timer.after(1s));
+        reports.clear();
+        EXPECT_FALSE(c.call(timer)) << "before the end: running";
+        EXPECT_EQ(timer.remaining(), hundredths(100));
+        fakeclock::Set(At(12, 0, 1));
+        EXPECT_TRUE(c.call(timer)) << "the end is answered";
+        EXPECT_EQ(timer.remaining(), hundredths(0)) << "and the timer left idle";
+        EXPECT_FALSE(c.call(timer)) << "an idle timer is never armed by misuse";
+        EXPECT_EQ(reports, std::vector<Report>(3, c.told));
+    }
+}
+
+TEST_F(CxxLayer, NextDueOnAChosenClockOutsideTheDayIsToldOnce) {
+    std::vector<delaygate::Timer> timers(2);
+    ASSERT_FALSE(timers[0].after(1s));
+    const DelaygateClock previous = delaygate::use_clock([]() -> int32_t { return -7; });
+    reports.clear();
+    EXPECT_EQ(delaygate::next_due(timers), hundredths(0)) << "so that a sleeping loop wakes";
+    delaygate::use_clock(previous);
+    EXPECT_EQ(reports, (std::vector<Report>{{DELAYGATE_MISUSE_CLOCK, -1, -7}}));
+}
+
 TEST_F(CxxLayer, PauseKeepsTheTimeLeftUntilResume) {
     delaygate::Timer delay;
     delaygate::Timer period;

@@ -267,6 +267,13 @@ TEST_P(DelaySlots, DelayOverHalfADayArmedJustBeforeMidnightRunsWhenTheClockTurns
                 EXPECT_EQ(PollAt(t, 8, 1), kRunning) << "at " << t;
             }
         }
+        // The queries count the whole time left, more than half a day.
+        fakeclock::Set(At(0, 0, 0, 1));
+        const int32_t left = static_cast<int32_t>(end) - 1;
+        if (Numbered()) {
+            EXPECT_EQ(DelaygateNextDue(), left);
+        }
+        EXPECT_EQ(DelaygateTimersNextDueAt(TimerOf(8), 1, static_cast<int32_t>(At(0, 0, 0, 1))), left);
         EXPECT_EQ(PollAt(end - 1, 8, 1), kRunning) << "one hundredth before " << end;
         EXPECT_EQ(PollAt(end, 8, 1), kIdle) << "at its end, " << end;
     }
@@ -494,6 +501,32 @@ TEST(InlineCheck, APausedTimerNeverLooksRunning) {
             for (const uint32_t now : {0U, 1U, kept, armedAt, kHalfDay, kDay - 1}) {
                 EXPECT_EQ(DelaygateRunsAhead_(&timer, 100, static_cast<int32_t>(now)), 0)
                     << "kept " << kept << ", armed at " << armedAt << ", judged at " << now;
+            }
+        }
+    }
+}
+#endif
+
+#if defined(DELAYGATE_INLINE_POLLS)
+TEST(InlineCheck, AgreesWithTheLibraryAtTheHalfDayEdges) {
+    // The header's inline check answers -1 only where the library would:
+    // delays at and near half a day, armed anywhere in the day, judged
+    // around the arming reading, the deadline and the half-day line.
+    for (const uint32_t hsec : {1U, 2U, kHalfDay - 1, kHalfDay}) {
+        for (const uint32_t armedAt : {0U, 1U, 5000U, kHalfDay - 1, kHalfDay, kDay - 2, kDay - 1}) {
+            DelaygateTimer armed = DELAYGATE_TIMER_INIT;
+            ASSERT_EQ((DelaygateTimerPollAt)(&armed, static_cast<int32_t>(hsec),
+                                             static_cast<int32_t>(armedAt)), kRunning);
+            const uint32_t deadline = armedAt + hsec;
+            for (const uint32_t base : {armedAt, deadline, deadline + kHalfDay, armedAt + kHalfDay}) {
+                for (uint32_t delta = 0; delta < 5; ++delta) {
+                    const auto now = static_cast<int32_t>((base + kDay - 2 + delta) % kDay);
+                    DelaygateTimer inlined = armed;
+                    DelaygateTimer library = armed;
+                    EXPECT_EQ(DelaygateTimerPollAt(&inlined, static_cast<int32_t>(hsec), now),
+                              (DelaygateTimerPollAt)(&library, static_cast<int32_t>(hsec), now))
+                        << "delay " << hsec << " armed at " << armedAt << ", judged at " << now;
+                }
             }
         }
     }
@@ -753,6 +786,48 @@ TEST_P(Misuse, EachMisuseIsToldOnceAndAnswersZeroTouchingNothing) {
     EXPECT_EQ(reports, (std::vector<Report>{{DELAYGATE_MISUSE_DELAY, pos, -5}}));
     EXPECT_EQ(DelaygateTimerPollAt(timer, 100, kDayEnd), 0);
     EXPECT_EQ(Remaining(4), 100) << "a bad `now` never changes a timer";
+}
+
+TEST_P(Misuse, AStatusPollAnswersTheEndItTakesEvenWhenToldMisuse) {
+    // A running timer whose end has come, polled through a status form with
+    // a delay or period that is misuse: told, and the end it takes (the
+    // timer goes idle, as the plain poll leaves it) is answered OVER. On an
+    // idle timer the same call changes nothing and answers MISUSE.
+    const int32_t minimum = std::numeric_limits<int32_t>::min();
+    const int32_t pos = ReportedPos(4);
+    struct Case {
+        const char* call;
+        int32_t hsec;
+        int32_t how;
+        int32_t what;
+    };
+    const Case cases[] = {
+        {"delay over half a day", 5000000, 0, DELAYGATE_MISUSE_DELAY},
+        {"delay INT32_MIN", minimum, 0, DELAYGATE_MISUSE_DELAY},
+        {"period 0, no cancel", 0, DELAYGATE_POLL_EVERY | DELAYGATE_POLL_NO_CANCEL,
+         DELAYGATE_MISUSE_PERIOD},
+        {"period -1, at a reading", -1, DELAYGATE_POLL_EVERY | DELAYGATE_POLL_AT,
+         DELAYGATE_MISUSE_PERIOD},
+    };
+    const auto status = [&](int32_t hsec, int32_t how) {
+        const int32_t now = DelaygateNow();
+        return Numbered() ? DelaygateStatus(4, hsec, now, how)
+                          : DelaygateTimerStatus(&owned[4], hsec, now, how);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const bool periodic = (c.how & DELAYGATE_POLL_EVERY) != 0;
+        fakeclock::Set(At(10, 0, 0));
+        ASSERT_EQ(periodic ? Every(4, 100) : Poll(4, 100), kRunning);
+        reports.clear();
+        EXPECT_EQ(status(c.hsec, c.how), DELAYGATE_STATUS_RUNNING) << "before its end";
+        fakeclock::Set(At(10, 0, 1));
+        EXPECT_EQ(status(c.hsec, c.how), DELAYGATE_STATUS_OVER) << "the end, answered";
+        EXPECT_EQ(Remaining(4), 0) << "left idle";
+        EXPECT_EQ(status(c.hsec, c.how), DELAYGATE_STATUS_MISUSE) << "idle: refused";
+        EXPECT_EQ(Remaining(4), 0) << "and never armed";
+        EXPECT_EQ(reports, std::vector<Report>(3, Report{c.what, pos, c.hsec}));
+    }
 }
 
 TEST_P(Misuse, ValidCallsTellNothing) {

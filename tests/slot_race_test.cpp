@@ -179,4 +179,19 @@ TEST_F(SlotRace, PauseAndAnEndNeverBothTakeOneDeadline) {
     }
 }
 
+TEST_F(SlotRace, APauseThatLosesItsCompareAndSwapToAPeriodicReArmTriesAgain) {
+    // The period is due. The pause takes its reading and is held before its
+    // compare-and-swap while a poll reports the end and re-arms the period.
+    // The pause then finds the word changed: it must judge it afresh and
+    // pause the new period, not give up.
+    ASSERT_EQ(DelaygateEvery(5, 100), -1);
+    fakeclock::Set(At(12, 0, 1)); // due
+    std::thread holder = PauseHeld(1, 5);
+    EXPECT_EQ(DelaygateEvery(5, 100), 0) << "the end, re-armed to 12:00:02";
+    Release();
+    holder.join();
+    EXPECT_EQ(DelaygateTimerPaused(DelaygateSlot(5)), -1) << "the pause is not lost";
+    EXPECT_EQ(DelaygateRemaining(5), 100) << "it keeps the new period's time left";
+}
+
 } // namespace

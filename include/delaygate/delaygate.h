@@ -320,7 +320,7 @@ DELAYGATE_API void DelaygateResume(int32_t pos);
 /* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
 #define DELAYGATE_STATUS_RUNNING (-1) /* the delay or period runs: the poll answered -1 */
 #define DELAYGATE_STATUS_OVER 0       /* an end, a cancel, or a delay over when armed */
-#define DELAYGATE_STATUS_MISUSE 1     /* misuse, told to the handler: the poll answered 0 */
+#define DELAYGATE_STATUS_MISUSE 1     /* misuse, told to the handler, and no end taken */
 
 #define DELAYGATE_POLL_EVERY 1     /* a periodic poll (DelaygateEvery), not a delay */
 #define DELAYGATE_POLL_AT 2        /* judged at `now` (the ...At form), not a clock reading */
@@ -333,7 +333,13 @@ DELAYGATE_API void DelaygateResume(int32_t pos);
 DELAYGATE_API int32_t DelaygateStatus(int32_t pos, int32_t hsec, int32_t now, int32_t how);
 
 /* DelaygateTimerPoll, DelaygateTimerEvery or their ...At forms, as a
- * status. A NULL timer is misuse. */
+ * status. A NULL timer is misuse.
+ *
+ * For both: a poll never takes an end without answering it as one. A
+ * running timer whose end has come, polled with a delay or period that is
+ * misuse (told), reports that end as DELAYGATE_STATUS_OVER and is left
+ * idle, as the plain poll leaves it; MISUSE means the call changed nothing
+ * (an idle timer stays idle). */
 DELAYGATE_API int32_t DelaygateTimerStatus(DelaygateTimer *timer, int32_t hsec, int32_t now,
                                            int32_t how);
 

@@ -11,7 +11,8 @@
 // 10, though neither type holds 0.1 exactly); any other rounds up too
 // (0.30001 s is 31, 5 ms is 1). A NaN duration is misuse: the misuse
 // handler hears of it as the delay or period INT32_MIN, and the answer is
-// false.
+// false, as for any misuse, unless the call finds a running timer's end,
+// which is answered true.
 //
 //   delaygate::Timer blink;              // idle; static, member or stack
 //   for (;;) {
@@ -136,17 +137,17 @@ constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexce
 
 // The common body of every after(): `status` is the library's status poll
 // of the timer with a delay in hundredths and DELAYGATE_POLL_ flags. True
-// only for an end the library reports as one: never for misuse, which the
-// library judges and tells. A delay of zero or less is over at once: the
-// poll gets 0, which cancels.
+// for an end the library reports as one, misuse or not: a running delay's
+// end is never lost. A delay of zero or less is over at once: the poll
+// gets 0, which cancels.
 template <typename Rep, typename Period, typename Status>
 bool After(std::chrono::duration<Rep, Period> d, Status status) noexcept {
-    if (IsNaN(d)) {
-        status(kNaNArgument, 0);
-        return false;
+    std::int32_t h = kNaNArgument;
+    if (!IsNaN(d)) {
+        h = ToHundredths(d);
+        h = h > 0 ? h : 0;
     }
-    const std::int32_t h = ToHundredths(d);
-    return status(h > 0 ? h : 0, 0) == DELAYGATE_STATUS_OVER;
+    return status(h, 0) == DELAYGATE_STATUS_OVER;
 }
 
 // The common body of every every(). A period of zero is misuse, not a
@@ -200,7 +201,9 @@ public:
     // d matters only on the call that arms. A d of zero or less is over at
     // once: true, and the timer is left idle (a running delay is
     // cancelled). A d over half a day, or NaN, is misuse: the misuse
-    // handler hears of it, and the answer is false.
+    // handler hears of it, and the answer is false, unless the timer runs
+    // and its end has come: that end is answered true, and the timer is
+    // left idle.
     template <typename Rep, typename Period>
     bool after(std::chrono::duration<Rep, Period> d) noexcept {
         return detail::After(d, Poll());
@@ -214,7 +217,10 @@ public:
 
     // True once per period d, on phase (the next deadline is the last one
     // plus whole periods). A period of zero or less, over half a day, or
-    // NaN is misuse: the handler hears of it, and the answer is false.
+    // NaN is misuse: the handler hears of it, and the answer is false,
+    // unless the timer runs and its end has come: that end is answered
+    // true, and the timer, which cannot run on with that period, is left
+    // idle.
     template <typename Rep, typename Period>
     bool every(std::chrono::duration<Rep, Period> d) noexcept {
         return detail::Every(d, Poll());
@@ -289,10 +295,15 @@ template <typename Range>
     return least;
 }
 
-// The same, at a reading of the clock.
+// The same, at a reading of the clock. A chosen clock that reads outside
+// the day is told once (by the reading), and the answer is 0.
 template <typename Range>
 [[nodiscard]] std::optional<hundredths> next_due(const Range& timers) noexcept {
-    return next_due(timers, now());
+    const std::int32_t reading = DelaygateNow();
+    if (reading < 0) {
+        return hundredths(0);
+    }
+    return next_due(timers, instant(hundredths(reading)));
 }
 
 // The numbered slots, with durations. Slot pos as for Delaygate and

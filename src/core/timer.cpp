@@ -116,14 +116,14 @@ constexpr How kAnswerStatus = 0x80;
 static_assert((kPollFlags & kAnswerStatus) == 0, "a flag of its own");
 
 // What a poll makes of its delay or period, judged once: timed exactly
-// (valid), or misuse, told here. Misuse still polls a running timer, and
-// its end answers as misuse. An idle timer is armed only with a valid delay
-// or period, or with a delay up to a day (which is over on the poll that
-// arms it).
+// (valid), or misuse, told here. Misuse still polls a running timer, and an
+// end it finds is answered as an end: a poll never takes an end without
+// saying so. An idle timer is armed only with a valid delay or period, or
+// with a delay up to a day (which is over on the poll that arms it).
 struct Judgement {
     bool neverArmed; // an idle timer stays idle, and no clock is read
     bool rearm;      // an end re-arms the timer on its phase
-    int32_t over;    // what an end, or a refusal, answers
+    int32_t refused; // what a poll that changes nothing answers
 };
 
 [[gnu::always_inline]] inline Judgement Judge(int32_t hsec, How how, int32_t pos) {
@@ -135,7 +135,7 @@ struct Judgement {
     Judgement judgement{};
     judgement.neverArmed = !valid && (periodic || !Armable(hsec));
     judgement.rearm = periodic && valid;
-    judgement.over = valid || (how & kAnswerStatus) == 0 ? kStatusOver : kStatusMisuse;
+    judgement.refused = valid || (how & kAnswerStatus) == 0 ? kStatusOver : kStatusMisuse;
     return judgement;
 }
 
@@ -164,7 +164,7 @@ template <typename Reading>
             return kStatusRunning; // a paused timer waits for its resume
         }
         if (!IsRunning(seen) && judged.neverArmed) {
-            return judged.over; // the timer stays idle, and no clock is read
+            return judged.refused; // the timer stays idle, and no clock is read
         }
         const View view = Look(seen, hsec, reading);
         if (view.bad >= kHundredthsPerDay) {
@@ -172,7 +172,7 @@ template <typename Reading>
             return (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
         }
         uint32_t next = view.deadline;
-        int32_t answer = judged.over;
+        int32_t answer = kStatusOver; // an end, whatever else the poll was told
         if (view.deadline > view.lastReading) {
             if (IsRunning(seen)) {
                 return kStatusRunning;
@@ -182,7 +182,7 @@ template <typename Reading>
         } else if (judged.rearm) {
             next = NextOnPhase(view.deadline, view.lastReading, static_cast<uint32_t>(hsec));
         } else if (!IsRunning(seen)) {
-            return judged.over; // armed and over at once: the timer stays as it was
+            return judged.refused; // armed and over at once: the timer stays as it was
         }
         if (CompareExchangeWord(word, &seen, next)) {
             return answer;

@@ -218,10 +218,20 @@ static void StepClock(Run *run) {
 /* ---- The clock the library is given ---- */
 
 static int32_t driverClockValue;
+static int32_t driverClockLater;
+static int driverClockMoves;
 
 /* The application's clock, as DelaygateUseClock takes it: a value the run
- * chose, in the day or not. */
-static int32_t DriverClock(void) { return driverClockValue; }
+ * chose, in the day or not, and after a move the next value, read by read
+ * as the model's chosen clock moves. */
+static int32_t DriverClock(void) {
+    const int32_t value = driverClockValue;
+    if (driverClockMoves) {
+        driverClockValue = driverClockLater;
+        driverClockMoves = 0;
+    }
+    return value;
+}
 
 /* What DelaygateUseClock answered, in the model's terms. */
 static int ClockKind(const Run *run, DelaygateClock clock) {
@@ -236,7 +246,9 @@ static int ClockKind(const Run *run, DelaygateClock clock) {
 
 /* Chooses a clock: one frozen at the present reading or another of the
  * day, one that reads outside the day, the time base's public clock, or
- * none (the time base). */
+ * none (the time base). A clock of the run's own may answer another value
+ * after its next read, in the day or outside it, so that a poll's two
+ * readings may differ, either one of them bad. */
 static int32_t UseClock(Run *run) {
     static const int32_t bad[] = {-1, (int32_t)DAY, INT32_MAX_VALUE, INT32_MIN_VALUE};
     const uint32_t kind = Below(run, 8);
@@ -256,8 +268,20 @@ static int32_t UseClock(Run *run) {
     run->step.target = chosen;
     run->step.hsec = value;
     driverClockValue = value;
-    return Differ(run, 0, ClockKind(run, DelaygateUseClock(clock)),
-                  ModelUseClock(&run->model, chosen, value));
+    driverClockMoves = 0;
+    if (Differ(run, 0, ClockKind(run, DelaygateUseClock(clock)),
+               ModelUseClock(&run->model, chosen, value))) {
+        return 1;
+    }
+    if (chosen == MODEL_CHOSEN && Below(run, 2) == 0) {
+        const int32_t later = Below(run, 3) == 0 ? bad[Below(run, sizeof bad / sizeof bad[0])]
+                                                 : (int32_t)Below(run, DAY);
+        run->step.now = later;
+        driverClockLater = later;
+        driverClockMoves = 1;
+        ModelChosenClockMoves(&run->model, later);
+    }
+    return 0;
 }
 
 /* ---- One step ---- */

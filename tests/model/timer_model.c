@@ -39,15 +39,21 @@ static uint32_t ReadBase(Model *m) {
 /* One clock read for an operation on slot pos (-1 for an own timer): 1 with
  * *r, or 0 when a chosen clock answered outside the day, which is told. */
 static int Read(Model *m, int32_t pos, uint32_t *r) {
+    int32_t value = 0;
     if (m->clock.chosen != MODEL_CHOSEN) {
         *r = ReadBase(m);
         return 1;
     }
-    if (m->clock.chosen_value < 0 || (uint32_t)m->clock.chosen_value >= MODEL_DAY) {
-        Tell(m, DELAYGATE_MISUSE_CLOCK, pos, m->clock.chosen_value);
+    value = m->clock.chosen_value;
+    if (m->clock.chosen_move_pending) {
+        m->clock.chosen_value = m->clock.chosen_later;
+        m->clock.chosen_move_pending = 0;
+    }
+    if (value < 0 || (uint32_t)value >= MODEL_DAY) {
+        Tell(m, DELAYGATE_MISUSE_CLOCK, pos, value);
         return 0;
     }
-    *r = (uint32_t)m->clock.chosen_value;
+    *r = (uint32_t)value;
     return 1;
 }
 
@@ -373,7 +379,13 @@ int ModelUseClock(Model *m, int chosen, int32_t value) {
     const int before = m->clock.chosen;
     m->clock.chosen = chosen;
     m->clock.chosen_value = value;
+    m->clock.chosen_move_pending = 0;
     return before;
+}
+
+void ModelChosenClockMoves(Model *m, int32_t later) {
+    m->clock.chosen_later = later;
+    m->clock.chosen_move_pending = 1;
 }
 
 int32_t ModelBaseClock(Model *m) { return (int32_t)ReadBase(m); }
@@ -437,11 +449,15 @@ int32_t ModelTimersNextDueAt(Model *m, int32_t first, int32_t count, int32_t now
     return least;
 }
 
-/* A status: running while the poll answers -1; otherwise misuse when the
- * call told any, and over when it told none. */
+/* A status: running while the poll answers -1; over when it took the end
+ * of a running timer (told misuse or not: an end is never answered as a
+ * refusal); otherwise misuse when the call told any, and over when it told
+ * none. */
 static int32_t StatusPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int32_t now,
                           int32_t how) {
     const int32_t before = m->misuses;
+    const int was_running = t->running && !t->paused;
+    const uint32_t deadline = t->deadline;
     const int periodic = (how & DELAYGATE_POLL_EVERY) != 0;
     const int strict = (how & DELAYGATE_POLL_NO_CANCEL) != 0;
     uint32_t given = 0;
@@ -458,6 +474,9 @@ static int32_t StatusPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, in
     }
     if (answer == -1) {
         return DELAYGATE_STATUS_RUNNING; /* a timer that runs on, misuse or not */
+    }
+    if (was_running && (!t->running || t->deadline != deadline)) {
+        return DELAYGATE_STATUS_OVER; /* its end: left idle, or the next period */
     }
     return m->misuses != before ? DELAYGATE_STATUS_MISUSE : DELAYGATE_STATUS_OVER;
 }

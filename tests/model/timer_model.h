@@ -58,9 +58,13 @@ typedef struct ModelClock {
     int32_t reads;      /* reads taken, good or failed */
     /* The clock the application chose: MODEL_BASE (none, or a public clock
      * that reads the time base itself), or MODEL_CHOSEN, which every read
-     * answers with `chosen_value`, whatever it is. */
+     * answers with `chosen_value`, whatever it is. With
+     * `chosen_move_pending` set, the next read still answers `chosen_value`
+     * and every read after it `chosen_later`. */
     int chosen;
     int32_t chosen_value;
+    int32_t chosen_later;
+    int chosen_move_pending;
 } ModelClock;
 
 /* A slot a run has touched. */
@@ -125,6 +129,9 @@ void ModelResume(Model *m, int32_t pos);
 #define MODEL_CHOSEN 1
 #define MODEL_BASE_CLOCK 2
 int ModelUseClock(Model *m, int chosen, int32_t value);
+/* The chosen clock's next read answers as before, the reads after it
+ * `later` (in the day or not). */
+void ModelChosenClockMoves(Model *m, int32_t later);
 /* A public clock that reads the time base itself (DelaygateLocalClock on
  * the local base, DelaygateSteadyClock on the steady one), called
  * directly: a base reading, whatever clock is chosen. */
