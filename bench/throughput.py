@@ -15,14 +15,16 @@ import built
 import time
 
 
-def make_input(path, pairs):
+def make_input(path, pairs, misuse_share):
+    """Slots with short and long delays, and some cancels; misuse_share of
+    the pairs name a slot out of range, which the console tells on standard
+    error (and the stdio loop it is compared with does not)."""
     rng = random.Random(20261213)
     with open(path, "w") as f:
         for _ in range(pairs):
-            # Slots with short and long delays, and some cancels. No slot
-            # out of range: the console tells each of those on standard
-            # error, which the stdio loop it is compared with does not.
             pos = rng.randrange(0, 100)
+            if rng.random() < misuse_share:
+                pos = rng.choice((-1, 100, 150, 1000))
             hsec = rng.choice((0, rng.randrange(1, 100), rng.randrange(100, 500000)))
             f.write("%d %d\n" % (pos, hsec))
 
@@ -55,24 +57,25 @@ def main():
     baseline = built.program(args.build, "bench", "delaygate_stdio_loop", needs=built.BENCHMARKS)
 
     with tempfile.TemporaryDirectory() as tmp:
-        input_path = os.path.join(tmp, "pairs.txt")
-        make_input(input_path, args.pairs)
-        ratios = []
-        for round_no in range(args.rounds):
-            # Alternate the order so that neither always runs on a warm cache.
-            order = [console, baseline] if round_no % 2 == 0 else [baseline, console]
-            times = {}
-            for program in order:
-                times[program], lines = piped_run(program, input_path)
-                if lines != args.pairs + 1:
-                    raise SystemExit("%s wrote %d lines for %d pairs"
-                                     % (program, lines, args.pairs))
-            ratio = times[console] / times[baseline]
-            ratios.append(ratio)
-            print("round %d: console %.3f s, stdio loop %.3f s, ratio %.3f"
-                  % (round_no + 1, times[console], times[baseline], ratio))
-    print("median time ratio console / stdio loop over %d pairs: %.3f (target <= 1.0)"
-          % (args.pairs, statistics.median(ratios)))
+        for name, share in (("valid pairs", 0.0), ("a fifth of the slots out of range", 0.2)):
+            input_path = os.path.join(tmp, "pairs.txt")
+            make_input(input_path, args.pairs, share)
+            ratios = []
+            for round_no in range(args.rounds):
+                # Alternate the order so that neither always runs on a warm cache.
+                order = [console, baseline] if round_no % 2 == 0 else [baseline, console]
+                times = {}
+                for program in order:
+                    times[program], lines = piped_run(program, input_path)
+                    if lines != args.pairs + 1:
+                        raise SystemExit("%s wrote %d lines for %d pairs"
+                                         % (program, lines, args.pairs))
+                ratio = times[console] / times[baseline]
+                ratios.append(ratio)
+                print("%s, round %d: console %.3f s, stdio loop %.3f s, ratio %.3f"
+                      % (name, round_no + 1, times[console], times[baseline], ratio))
+            print("%s: median time ratio console / stdio loop over %d pairs: %.3f (target <= 1.0)"
+                  % (name, args.pairs, statistics.median(ratios)))
 
 
 if __name__ == "__main__":

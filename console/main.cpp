@@ -65,11 +65,13 @@ size_t PutInt(char* out, int32_t value) {
 // prompt is still on screen before every wait.
 class Output {
 public:
+    explicit Output(Stream stream) : stream_(stream) {}
+
     void Append(const char* text, size_t len) {
         if (len > sizeof buffer_ - used_) {
             Flush();
             if (len > sizeof buffer_) {
-                failed_ = failed_ || !WriteAll(Stream::kOutput, text, len);
+                failed_ = failed_ || !WriteAll(stream_, text, len);
                 return;
             }
         }
@@ -85,7 +87,7 @@ public:
         Append(digits, PutInt(digits, value));
     }
     void Flush() {
-        if (used_ > 0 && !WriteAll(Stream::kOutput, buffer_, used_)) {
+        if (used_ > 0 && !WriteAll(stream_, buffer_, used_)) {
             failed_ = true;
         }
         used_ = 0;
@@ -93,14 +95,23 @@ public:
     [[nodiscard]] bool Failed() const { return failed_; }
 
 private:
+    Stream stream_;
     char buffer_[1 << 16] = {};
     size_t used_ = 0;
     bool failed_ = false;
 };
 
 struct Console {
-    Output output;
+    Output output{Stream::kOutput};
+    Output errors{Stream::kError}; // with ErrorRoute::kBuffered
+    ErrorRoute route = ErrorRoute::kDirect;
     bool readFailed = false;
+
+    // Writes out everything that waits: the output first, as it came first.
+    void Flush() {
+        output.Flush();
+        errors.Flush();
+    }
 };
 
 // How the dialogue looks, from the command line and standard input.
@@ -112,7 +123,7 @@ struct Dialogue {
 
 size_t FillFromStdin(void* context, char* buf, size_t cap) {
     auto* console = static_cast<Console*>(context);
-    console->output.Flush(); // the read may wait: show everything first
+    console->Flush(); // the read may wait: show everything first
     if (console->output.Failed()) {
         return 0; // nobody sees the answers any more: stop reading
     }
@@ -124,9 +135,22 @@ size_t FillFromStdin(void* context, char* buf, size_t cap) {
     return static_cast<size_t>(got);
 }
 
+// A message for standard error, after the output line it belongs to for a
+// reader of both streams. Only at a terminal, or where the streams' files
+// cannot be told apart, does it cost a flush and a write of its own.
 void ReportError(Console& console, const char* message, size_t len) {
-    console.output.Flush(); // keep the message after the prompt it answers
-    WriteAll(Stream::kError, message, len);
+    switch (console.route) {
+    case ErrorRoute::kWithOutput:
+        console.output.Append(message, len);
+        break;
+    case ErrorRoute::kBuffered:
+        console.errors.Append(message, len);
+        break;
+    case ErrorRoute::kDirect:
+        console.output.Flush(); // keep the message after the prompt it answers
+        WriteAll(Stream::kError, message, len);
+        break;
+    }
 }
 
 // The console being run, for the misuse handler, which has no context of
@@ -171,6 +195,7 @@ void ReportLoneNumber(Console& console, int32_t pos) {
 
 int Run(const Dialogue& dialogue) {
     static Console console;
+    console.route = RouteOfErrors();
     running = &console;
     DelaygateOnMisuse(ReportMisuse);
     DelaygateUseClock(dialogue.clock);
@@ -217,15 +242,16 @@ int Run(const Dialogue& dialogue) {
             if (dialogue.prompts) {
                 console.output.Append("\n");
             }
-            console.output.Flush();
+            console.Flush();
             if (console.output.Failed()) {
                 static const char kMessage[] = "delaygate: cannot write standard output\n";
-                ReportError(console, kMessage, sizeof kMessage - 1);
+                WriteAll(Stream::kError, kMessage, sizeof kMessage - 1);
                 return 1;
             }
             if (console.readFailed) {
                 static const char kMessage[] = "delaygate: cannot read standard input\n";
                 ReportError(console, kMessage, sizeof kMessage - 1);
+                console.Flush();
                 return 1;
             }
             return 0;

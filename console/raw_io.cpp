@@ -12,6 +12,7 @@
 #define DG_WRITE _write
 #define DG_ISATTY _isatty
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #define DG_READ read
 #define DG_WRITE write
@@ -53,6 +54,20 @@ bool WriteAll(Stream stream, const char* data, size_t len) {
         len -= static_cast<size_t>(put);
     }
     return true;
+}
+
+ErrorRoute RouteOfErrors() {
+#ifdef _WIN32
+    return ErrorRoute::kDirect; // no cheap, sure test for one file behind two handles
+#else
+    struct stat output {};
+    struct stat error {};
+    if (DG_ISATTY(2) != 0 || fstat(1, &output) != 0 || fstat(2, &error) != 0) {
+        return ErrorRoute::kDirect;
+    }
+    return output.st_dev == error.st_dev && output.st_ino == error.st_ino ? ErrorRoute::kWithOutput
+                                                                          : ErrorRoute::kBuffered;
+#endif
 }
 
 } // namespace delaygate

@@ -3,14 +3,15 @@
 Usage: console_test.py PATH-TO-delaygate
 """
 import os
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from console_driver import (PROMPT, Console, ConsoleAssertions, emulated,  # noqa: E402
-                            line_end, main_with_exe, run_piped)
+from console_driver import (PROMPT, WAIT_SECONDS, Console, ConsoleAssertions,  # noqa: E402
+                            console_command, emulated, line_end, main_with_exe, run_piped)
 
 EXE = None
 
@@ -61,8 +62,8 @@ class PipedDialogue(unittest.TestCase):
 
     def test_bad_tokens_get_one_message_each_and_spare_the_next_line(self):
         out, err = self.run_console(
-            "abc 1 2\n4 x 9 9\n99999999999 1\n5 6\n" + "junk " * 200000 + "\n7 8\n")
-        self.assertEqual(out, PROMPT * 4 + echo(5, 6, -1) + PROMPT * 2 + echo(7, 8, -1)
+            "abc 1 2\n4 x 9 9\n99999999999 1\n5 6000\n" + "junk " * 200000 + "\n7 8000\n")
+        self.assertEqual(out, PROMPT * 4 + echo(5, 6000, -1) + PROMPT * 2 + echo(7, 8000, -1)
                          + PROMPT + line_end())
         lines = err.splitlines()
         self.assertEqual(len(lines), 4, err)
@@ -77,18 +78,40 @@ class PipedDialogue(unittest.TestCase):
         # Blank lines in piped input ask for nothing: one prompt per pair.
         half = ("delaygate: the input ended after 7 with no delay to pair it with;"
                 " it was not polled")
-        for text, errors in (("", []), ("  \n\n", []), ("5 6 7", [half]),
-                             ("\n5 6\n7\n\n", [half])):
+        for text, errors in (("", []), ("  \n\n", []), ("5 6000 7", [half]),
+                             ("\n5 6000\n7\n\n", [half])):
             with self.subTest(text=text):
                 out, err = self.run_console(text)
-                polled = [echo(5, 6, -1)] if "5" in text else []
+                polled = [echo(5, 6000, -1)] if "5" in text else []
                 self.assertEqual(out, "".join(PROMPT + e for e in polled) + PROMPT + line_end())
                 self.assertEqual(err.splitlines(), errors, out)
 
+    def test_messages_stand_after_their_echo_lines_when_both_streams_are_one(self):
+        # Messages wait in a buffer as the output does; where standard error
+        # is the same pipe or file as standard output, the order a reader
+        # sees is still the dialogue's.
+        text = b"1 6000\n150 1\n2 x\n1 6000\n-1 5\n"
+        slot = "delaygate: slot %d is outside 0..99; the poll answers 0" + line_end()
+        expected = (PROMPT + echo(1, 6000, -1) + PROMPT + slot % 150 + echo(150, 1, 0) + PROMPT
+                    + 'delaygate: "x" is not a whole decimal number; skipping the rest of the line'
+                    + line_end() + PROMPT + echo(1, 6000, -1) + PROMPT + slot % -1 + echo(-1, 5, 0)
+                    + PROMPT + line_end())
+        with tempfile.TemporaryFile() as same_file:
+            for target in (subprocess.PIPE, same_file):
+                with self.subTest(target="pipe" if target == subprocess.PIPE else "file"):
+                    done = subprocess.run(console_command(EXE), input=text, stdout=target,
+                                          stderr=subprocess.STDOUT, timeout=WAIT_SECONDS)
+                    out = done.stdout
+                    if target != subprocess.PIPE:
+                        same_file.seek(0)
+                        out = same_file.read()
+                    self.assertEqual((done.returncode, out.decode("utf-8", "replace")),
+                                     (0, expected))
+
     def test_quiet_prints_the_results_alone(self):
         for flag in ("-q", "--quiet"):
-            status, out, err = run_piped(EXE, b"1 50\n\n2 x\n150 1\n1 50 9", args=(flag,))
-            self.assertEqual((status, out), (0, echo(1, 50, -1) + echo(150, 1, 0) + echo(1, 50, -1)),
+            status, out, err = run_piped(EXE, b"1 6000\n\n2 x\n150 1\n1 6000 9", args=(flag,))
+            self.assertEqual((status, out), (0, echo(1, 6000, -1) + echo(150, 1, 0) + echo(1, 6000, -1)),
                              shown(status, out, err))
             self.assertEqual(len(err.splitlines()), 3, err)
             self.assertIn('"x" is not a whole decimal number', err)
@@ -100,7 +123,7 @@ class Arguments(unittest.TestCase):
     """-h, --help and --version answer and exit; anything else is refused before any prompt."""
 
     def run_with(self, *args):
-        return run_piped(EXE, b"1 2\n", args=args)
+        return run_piped(EXE, b"1 6000\n", args=args)
 
     def test_help_and_version_answer_without_a_dialogue(self):
         for flag in ("--help", "-h"):
@@ -135,7 +158,7 @@ class Arguments(unittest.TestCase):
             with self.subTest(args=args):
                 status, out, err = self.run_with(*args)
                 self.assertEqual((status, err), (0, ""), shown(status, out, err))
-                self.assertIn(echo(1, 2, -1), out)
+                self.assertIn(echo(1, 6000, -1), out)
         for args, shown_name in ((("--clock", "utc"), ', not "utc"'), (("--clock",), ""),
                                  (("--clock=",), ', not ""')):
             with self.subTest(args=args):
@@ -238,10 +261,10 @@ class LiveConsole(ConsoleAssertions, unittest.TestCase):
         console.expect_count(PROMPT, 3)
         console.type("9\n")
         time.sleep(0.2)
-        console.type("\n40\n")
+        console.type("\n4000\n")
         out = console.expect_count(PROMPT, 4)
-        self.assertEqual(out, PROMPT + "\n" + PROMPT + " \t\n" + PROMPT + "9\n\n40\n"
-                         + echo(9, 40, -1) + PROMPT, console.describe())
+        self.assertEqual(out, PROMPT + "\n" + PROMPT + " \t\n" + PROMPT + "9\n\n4000\n"
+                         + echo(9, 4000, -1) + PROMPT, console.describe())
         self.assertFinishes(console)
 
 
