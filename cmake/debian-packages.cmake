@@ -24,21 +24,11 @@ configure_file(${debian_dir}/copyright.in ${debian_out}/copyright @ONLY)
 # The changelog, compressed as Debian wants it: no name or time stamp in
 # the gzip header, so the packages build the same each time.
 find_program(GZIP_PROGRAM gzip REQUIRED)
-foreach(name changelog delaygate.1)
-  add_custom_command(OUTPUT ${debian_out}/${name}.gz
-      COMMAND ${GZIP_PROGRAM} -9nc ${debian_dir}/${name} > ${debian_out}/${name}.gz
-      DEPENDS ${debian_dir}/${name} VERBATIM)
-endforeach()
-# A section 3 page for every exported function, for the -dev package.
-file(GLOB man3_pages ${PROJECT_SOURCE_DIR}/packaging/man3/*.3)
-add_custom_command(OUTPUT ${debian_out}/man3.stamp
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/packaging/man3
-            -DOUTPUT_DIR=${debian_out}/man3 -DGZIP=${GZIP_PROGRAM}
-            -P ${PROJECT_SOURCE_DIR}/cmake/man3.cmake
-    COMMAND ${CMAKE_COMMAND} -E touch ${debian_out}/man3.stamp
-    DEPENDS ${man3_pages} ${PROJECT_SOURCE_DIR}/cmake/man3.cmake VERBATIM)
-add_custom_target(delaygate_debian_files ALL
-    DEPENDS ${debian_out}/changelog.gz ${debian_out}/delaygate.1.gz ${debian_out}/man3.stamp)
+add_custom_command(OUTPUT ${debian_out}/changelog.gz
+    COMMAND ${GZIP_PROGRAM} -9nc ${debian_dir}/changelog > ${debian_out}/changelog.gz
+    DEPENDS ${debian_dir}/changelog VERBATIM)
+add_custom_target(delaygate_debian_files ALL DEPENDS ${debian_out}/changelog.gz)
+# The man pages come with every install (cmake/install.cmake).
 
 set(components library development console)
 set(package_library libdelaygate${PROJECT_VERSION_MAJOR})
@@ -49,9 +39,6 @@ foreach(component IN LISTS components)
   install(FILES ${debian_out}/copyright ${debian_out}/changelog.gz
           DESTINATION ${doc} COMPONENT ${component})
 endforeach()
-install(FILES ${debian_out}/delaygate.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-        COMPONENT console)
-install(DIRECTORY ${debian_out}/man3 DESTINATION ${CMAKE_INSTALL_MANDIR} COMPONENT development)
 install(FILES ${debian_dir}/libdelaygate1.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package_library}
         COMPONENT library)
@@ -77,7 +64,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${package_library})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_MULTIARCH same)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # The symbols file: every exported function with the version that first
@@ -98,7 +84,6 @@ This package contains the shared library.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${package_development})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_MULTIARCH same)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${package_library} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION

@@ -40,6 +40,35 @@ if(NOT DELAYGATE_DEBIAN_PACKAGES)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/delaygate COMPONENT development)
 endif()
 
+# Man pages, compressed as Debian wants them (no name or time stamp in the
+# gzip header, so they build the same each time): a section 3 page for
+# every exported function (development) and the console's page (console).
+find_program(GZIP_PROGRAM gzip)
+if(GZIP_PROGRAM)
+  set(man_out ${CMAKE_CURRENT_BINARY_DIR}/man)
+  file(GLOB man3_pages ${PROJECT_SOURCE_DIR}/packaging/man3/*.3)
+  add_custom_command(OUTPUT ${man_out}/man3.stamp
+      COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/packaging/man3
+              -DOUTPUT_DIR=${man_out}/man3 -DGZIP=${GZIP_PROGRAM}
+              -P ${PROJECT_SOURCE_DIR}/cmake/man3.cmake
+      COMMAND ${CMAKE_COMMAND} -E touch ${man_out}/man3.stamp
+      DEPENDS ${man3_pages} ${PROJECT_SOURCE_DIR}/cmake/man3.cmake VERBATIM)
+  set(man_files ${man_out}/man3.stamp)
+  if(TARGET delaygate-console)
+    set(console_page ${PROJECT_SOURCE_DIR}/packaging/debian/delaygate.1)
+    add_custom_command(OUTPUT ${man_out}/delaygate.1.gz
+        COMMAND ${GZIP_PROGRAM} -9nc ${console_page} > ${man_out}/delaygate.1.gz
+        DEPENDS ${console_page} VERBATIM)
+    list(APPEND man_files ${man_out}/delaygate.1.gz)
+    install(FILES ${man_out}/delaygate.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT console)
+  endif()
+  add_custom_target(delaygate_man_pages ALL DEPENDS ${man_files})
+  install(DIRECTORY ${man_out}/man3 DESTINATION ${CMAKE_INSTALL_MANDIR} COMPONENT development)
+elseif(DELAYGATE_DEBIAN_PACKAGES)
+  message(FATAL_ERROR "The Debian packages need gzip for their man pages")
+endif()
+
 install(EXPORT delaygateTargets NAMESPACE delaygate:: DESTINATION ${config_dir}
         COMPONENT development)
 configure_package_config_file(cmake/delaygateConfig.cmake.in
