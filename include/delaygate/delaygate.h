@@ -364,7 +364,9 @@ DELAYGATE_API int32_t DelaygateTimerStatus(DelaygateTimer *timer, int32_t hsec, 
  * the call answers as usual. On hosts this holds per thread; on a chip
  * with no operating system it holds for the core, so an interrupt that
  * misuses the library while the main loop's handler runs is not told
- * either.
+ * either. A handler may leave by longjmp or by a C++ exception (where the
+ * library's frames can be unwound), as test frameworks do: every misuse
+ * after that is told again.
  *
  * DelaygateOnMisuse installs `handler` (NULL: none, the default) and
  * returns the one it replaces. */
