@@ -1,6 +1,15 @@
 // The misuse handler: where calls that cannot be served as asked are told.
 #include <stdint.h>
 
+// Where the C library's unwinder walks every frame of a C or C++ program
+// (unwind tables are the default there), it confirms what the stack alone
+// suggests; see InsideHandler.
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+#include <unwind.h>
+#define DELAYGATE_WALKS_THE_STACK 1 // NOLINT(cppcoreguidelines-macro-usage)
+#endif
+
 #include "delaygate/delaygate.h"
 #include "timer_word.h"
 #include "word_access.h"
@@ -36,15 +45,58 @@ struct Telling {
 DELAYGATE_PER_THREAD Telling telling = {nullptr, 0};
 DELAYGATE_PER_THREAD uintptr_t reports = 0; // tells one report's token from another's
 
+#if defined(DELAYGATE_WALKS_THE_STACK)
+// A walk up this thread's stack, counting the live reports (frames of
+// ReportMisuse) up to and just past the older report's `token`.
+struct Walk {
+    uintptr_t report; // where ReportMisuse starts
+    uintptr_t token;
+    int reports;      // live reports seen, the walking one included
+    bool passed;      // the walk reached a frame above the token
+};
+
+_Unwind_Reason_Code Step(struct _Unwind_Context* context, void* argument) {
+    auto* walk = static_cast<Walk*>(argument);
+    if (_Unwind_GetRegionStart(context) == walk->report) {
+        ++walk->reports;
+    }
+    if (_Unwind_GetCFA(context) > walk->token) {
+        walk->passed = true;
+        return _URC_END_OF_STACK;
+    }
+    return _URC_NO_REASON;
+}
+
+// Whether the frame that holds `token` is gone: true only when the walk
+// went past it and found no report there besides the one that walks. A
+// report calls nothing but the handler, so a second live report means a
+// handler runs. Where the unwinder cannot go on (a frame without unwind
+// tables), the answer is false and the token's value decides.
+[[gnu::noinline]] bool TokenFrameIsGone(uintptr_t token) {
+    Walk walk{reinterpret_cast<uintptr_t>(&delaygate::ReportMisuse), token, 0, false};
+    (void)_Unwind_Backtrace(Step, &walk);
+    return walk.passed && walk.reports < 2;
+}
+#endif
+
 // True when the report whose token lies at `here` is made inside a running
 // handler on this thread. Every stack here grows down. The token read may
 // lie in a frame a non-local exit left, or in one that has since been
 // reused: memory of this thread's stack either way, whatever it holds, so
-// the address sanitizer must not judge the read.
-[[gnu::no_sanitize_address]] bool InsideHandler(const volatile uintptr_t* here) {
+// the address sanitizer must not judge the read. A frame that nothing has
+// written over since still holds the token's value; where the unwinder can
+// walk the stack, it tells such a frame from a live one.
+[[gnu::no_sanitize_address, gnu::noinline]] bool InsideHandler(const volatile uintptr_t* here) {
     const volatile uintptr_t* const token = telling.token;
-    return token != nullptr && reinterpret_cast<uintptr_t>(here) < reinterpret_cast<uintptr_t>(token) &&
-           *token == telling.value;
+    if (token == nullptr || reinterpret_cast<uintptr_t>(here) >= reinterpret_cast<uintptr_t>(token) ||
+        *token != telling.value) {
+        return false;
+    }
+#if defined(DELAYGATE_WALKS_THE_STACK)
+    return !TokenFrameIsGone(reinterpret_cast<uintptr_t>(token));
+#else
+    return true;
+#endif
 }
 
 } // namespace
