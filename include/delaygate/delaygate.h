@@ -366,7 +366,11 @@ DELAYGATE_API int32_t DelaygateTimerStatus(DelaygateTimer *timer, int32_t hsec, 
  * misuses the library while the main loop's handler runs is not told
  * either. A handler may leave by longjmp or by a C++ exception (where the
  * library's frames can be unwound), as test frameworks do: every misuse
- * after that is told again.
+ * after that is told again. (On Linux the library's unwinder confirms it;
+ * elsewhere, a chip without an operating system included, a misuse made
+ * deeper in the stack than the one whose handler left may still be taken
+ * for that handler's own while nothing has written over that frame, until
+ * DelaygateOnMisuse is called, or a misuse is told, from no deeper.)
  *
  * DelaygateOnMisuse installs `handler` (NULL: none, the default) and
  * returns the one it replaces. */

@@ -122,5 +122,13 @@ namespace delaygate {
 } // namespace delaygate
 
 extern "C" DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler handler) {
+    // Installing a handler from no deeper than the report whose handler
+    // ran last means that handler has left: if it left by a non-local exit,
+    // its token is forgotten here even where the stack cannot be walked. A
+    // handler that installs one itself is deeper, and changes nothing.
+    volatile uintptr_t here = 0;
+    if (reinterpret_cast<uintptr_t>(&here) >= reinterpret_cast<uintptr_t>(telling.token)) {
+        telling = Telling{nullptr, 0};
+    }
     return delaygate::ExchangePointer(&installed, handler);
 }
