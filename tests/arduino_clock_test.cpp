@@ -9,6 +9,7 @@
 
 #include "delaygate/delaygate.h"
 #include "hold.h"
+#include "millis_day.h"
 
 namespace {
 std::atomic<uint32_t> fakeMillis{0};
@@ -85,6 +86,27 @@ TEST(ArduinoClockRace, ReadingTakenBeforeTheWrapNeverCountsItTwice) {
     activeHold = nullptr;
     EXPECT_EQ(during, (first + 2) % kDay) << "the interrupt's reading, 20 ms on";
     EXPECT_EQ(ReadAt(2 * kWrap + 20), (first + 3) % kDay) << "30 ms on";
+}
+
+TEST(MillisDay, AddingTheMillisecondsSinceEqualsTheTimeSinceStartUp) {
+    // The state cores without atomics keep: from start-up (midnight), moved
+    // on by gaps from 0 to just under 2^32 ms, across wraps of millis() and
+    // of the day, on and off a hundredth. Every reading must be the time
+    // since start-up modulo a day, to the hundredth.
+    delaygate::MillisDay day{};
+    uint64_t ms = 0;
+    uint32_t x = 20261214;
+    const uint64_t gaps[] = {0, 1, 9, 10, 11, 999, 16369, 16370, 16371, 65535, 65536, 65537, 86399999, 86400000,
+                             86400001, 4294967295U, 123456789};
+    for (int step = 0; step < 200000; ++step) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const uint64_t gap = step % 7 == 0 ? gaps[x % (sizeof gaps / sizeof gaps[0])] : x % 70000;
+        ms += gap;
+        const uint32_t got = delaygate::AdvanceTo(&day, static_cast<uint32_t>(ms));
+        ASSERT_EQ(got, ms / 10 % kDay) << "at " << ms << " ms, after a gap of " << gap;
+    }
 }
 
 } // namespace

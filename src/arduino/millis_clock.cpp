@@ -3,20 +3,40 @@
 //
 // millis() wraps every 2^32 ms (49.7 days), which is not a whole number of
 // days; at each wrap the time of day must run on, not jump back 17 hours.
-// The word below keeps the top bit of the latest millis() seen and how
-// far the wraps so far have moved the time of day (in ms, modulo a day), so
-// a wrap is counted when the top bit goes from 1 to 0. That needs a reading
-// at least every 24.8 days, which a polling loop gives many times over.
 #include <Arduino.h>
 
 #include "clock_seam.h"
 #include "delaygate/delaygate.h"
+#include "millis_day.h"
 #include "time_units.h"
-#include "word_access.h"
 
 namespace {
 
-constexpr uint32_t kMsPerHundredth = 10;
+using delaygate::kMsPerHundredth;
+
+#if defined(DELAYGATE_WORD_ACCESS_MASKS_INTERRUPTS)
+
+// Cores without atomics (AVR, Cortex-M0, RISC-V without A), where a 32-bit
+// division is a call of tens to hundreds of cycles: the time of day is
+// kept and moved on by the milliseconds since the latest reading, with
+// interrupts masked for the few instructions that read and move it, so
+// that an interrupt never sees it half moved. Exact as long as some reading
+// comes at least every 49.7 days.
+delaygate::MillisDay day;
+
+uint32_t DayHundredthsNow() {
+    const delaygate::InterruptMask mask;
+    return delaygate::AdvanceTo(&day, static_cast<uint32_t>(millis()));
+}
+
+#else
+
+// Cores with atomics (and divide instructions): no state that two readers
+// could tear, so every reading is computed from millis() and one word that
+// counts the wraps, lock-free. The word keeps the top bit of the latest
+// millis() seen and how far the wraps so far have moved the time of day
+// (in ms, modulo a day), so a wrap is counted when the top bit goes from 1
+// to 0. That needs a reading at least every 24.8 days.
 constexpr uint32_t kMsPerDay = delaygate::kHundredthsPerDay * kMsPerHundredth; // 86400000
 // 2^32 ms modulo one day: how far the time of day moves on at each wrap.
 constexpr uint32_t kWrapShift = 61367296UL;
@@ -45,6 +65,8 @@ uint32_t DayHundredthsNow() {
         return (ms % kMsPerDay + shift) % kMsPerDay / kMsPerHundredth;
     }
 }
+
+#endif
 
 } // namespace
 
