@@ -25,12 +25,18 @@ static_assert(kSlotCount > 0 && kSlotCount <= 1000000, "a slot count of 1 to 100
 // neighbouring slots do not fight over the cache line they share.
 DelaygateTimer slots[kSlotCount];
 
+// A slot number outside the table, told. Out of line and cold.
+[[gnu::noinline, gnu::cold]] void TellSlot(int32_t pos, int32_t hsec) {
+    Tell(DELAYGATE_MISUSE_SLOT, pos, hsec);
+}
+
 // True for a slot number in the table; otherwise tells the misuse handler.
-bool InTable(int32_t pos, int32_t hsec) {
-    if (pos >= 0 && pos < kSlotCount) {
+// Inline: on the valid path a compare and a branch.
+inline bool InTable(int32_t pos, int32_t hsec) {
+    if (static_cast<uint32_t>(pos) < static_cast<uint32_t>(kSlotCount)) {
         return true;
     }
-    ReportMisuse(DELAYGATE_MISUSE_SLOT, pos, hsec);
+    TellSlot(pos, hsec);
     return false;
 }
 

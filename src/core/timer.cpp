@@ -38,7 +38,10 @@ bool WithinHalfADay(int32_t hsec) {
 // deadline moves back a day with it, so deadlines stay below two days
 // however long the timer keeps running.
 uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
-    const uint32_t periods = (judged - deadline) / period + 1;
+    // A poll within one period of the end, the common case, needs no
+    // division, which an 8-bit core makes in a call of hundreds of cycles.
+    const uint32_t late = judged - deadline;
+    const uint32_t periods = late < period ? 1 : late / period + 1;
     const uint32_t next = deadline + periods * period;
     return kRunning | (judged >= kHundredthsPerDay ? next - kHundredthsPerDay : next);
 }
@@ -47,7 +50,19 @@ uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
 // took for a whole pass. Built for speed, each has a poll body of its own;
 // built for size (a microcontroller's firmware), one body serves both and
 // asks at each read which it has.
-#if defined(__OPTIMIZE_SIZE__)
+//
+// A third kind serves a poll on the clock whose first reading was taken
+// before the whole poll began (PollOnClock): that reading first, then the
+// clock.
+// Polls on the clock take a short path of their own (PollOnClock) where it
+// pays: built for speed, and on 8-bit cores, where a whole poll's entry
+// costs more than the short path's bytes. A 32-bit core built for size
+// takes the whole way.
+#if !defined(__OPTIMIZE_SIZE__) || defined(__AVR__)
+#define DELAYGATE_SHORT_CLOCK_PATH 1 // NOLINT(cppcoreguidelines-macro-usage)
+#endif
+
+#if defined(__OPTIMIZE_SIZE__) && !defined(DELAYGATE_SHORT_CLOCK_PATH)
 // One word: a given reading is below a day, so kReadTheClock can stand
 // for the clock, and the poll takes one argument fewer.
 struct Reading {
@@ -56,6 +71,30 @@ struct Reading {
 };
 inline Reading ReadTheClock() { return Reading{kReadTheClock}; }
 inline Reading GivenReading(uint32_t now) { return Reading{now}; }
+#elif defined(__OPTIMIZE_SIZE__)
+// One word: a given reading is below a day, so kReadTheClock can stand
+// for the clock, and the poll takes one argument fewer. A reading taken
+// first (always below a day) is kept with the top bit set, which
+// kReadTheClock alone also has.
+constexpr uint32_t kTakenFirst = 0x80000000U;
+struct Reading {
+    uint32_t now;
+    uint32_t operator()();
+};
+[[gnu::noinline]] uint32_t Reading::operator()() {
+    if (now < kHundredthsPerDay) {
+        return now;
+    }
+    if (now != kReadTheClock) {
+        const uint32_t first = now - kTakenFirst;
+        now = kReadTheClock;
+        return first;
+    }
+    return NowHundredths();
+}
+inline Reading ReadTheClock() { return Reading{kReadTheClock}; }
+inline Reading GivenReading(uint32_t now) { return Reading{now}; }
+inline Reading FirstReading(uint32_t first) { return Reading{first + kTakenFirst}; }
 #else
 struct FromTheClock {
     uint32_t operator()() const { return NowHundredths(); }
@@ -64,46 +103,31 @@ struct Given {
     uint32_t now;
     uint32_t operator()() const { return now; }
 };
+struct FirstThenClock {
+    uint32_t first;
+    bool taken;
+    uint32_t operator()() {
+        if (taken) {
+            return NowHundredths();
+        }
+        taken = true;
+        return first;
+    }
+};
 inline FromTheClock ReadTheClock() { return FromTheClock{}; }
 inline Given GivenReading(uint32_t now) { return Given{now}; }
+inline FirstThenClock FirstReading(uint32_t first) { return FirstThenClock{first, false}; }
 #endif
 
-// A poll's view of a word it found as `seen`: the deadline and the judged
-// reading it compares. For an idle timer, the deadline of a delay of hsec
-// armed now. Both readings come before anything changes the word: a delay
-// already over by the second one must never be seen running by another
-// poll, which could otherwise report its end and lose its own delay.
-// A reading of a day or more can come only from a clock the application
-// chose: the view then holds it in `bad`, and the poll refuses.
-struct View {
-    uint32_t deadline;
-    uint32_t lastReading;
-    uint32_t bad;
-};
-
-template <typename Reading>
-View Look(uint32_t seen, int32_t hsec, Reading reading) {
-    View view{};
-    if (IsRunning(seen)) {
-        view.deadline = Deadline(seen);
-    } else {
-        const uint32_t first = reading();
-        view.deadline = first + static_cast<uint32_t>(hsec);
-        view.bad = first;
-        if (first >= kHundredthsPerDay) {
-            return view;
-        }
-    }
-    const uint32_t second = reading();
-    view.bad = second;
-    view.lastReading = JudgedReading(view.deadline, second);
-    return view;
+// Every misuse this file tells goes through one call, out of line and
+// cold: the valid path pays a compare and a branch at each site.
+[[gnu::noinline, gnu::cold]] void TellMisuse(int32_t what, int32_t pos, int32_t value) {
+    Tell(what, pos, value);
 }
 
-// A clock the application chose answered `reading`, outside the day: told
-// as misuse. Out of line and cold, as the other reports are.
-[[gnu::noinline, gnu::cold]] void TellBadClock(int32_t pos, uint32_t reading) {
-    ReportMisuse(DELAYGATE_MISUSE_CLOCK, pos, ToSigned(reading));
+// A clock the application chose answered `reading`, outside the day.
+inline void TellBadClock(int32_t pos, uint32_t reading) {
+    TellMisuse(DELAYGATE_MISUSE_CLOCK, pos, ToSigned(reading));
 }
 
 // What the polls below are told: the public DELAYGATE_POLL_ flags, and
@@ -115,44 +139,47 @@ constexpr How kPollFlags = DELAYGATE_POLL_EVERY | DELAYGATE_POLL_AT | DELAYGATE_
 constexpr How kAnswerStatus = 0x80;
 static_assert((kPollFlags & kAnswerStatus) == 0, "a flag of its own");
 
-// What a poll makes of its delay or period, judged once: timed exactly
-// (valid), or misuse, told here. Misuse still polls a running timer, and an
-// end it finds is answered as an end: a poll never takes an end without
-// saying so. An idle timer is armed only with a valid delay or period, or
-// with a delay up to a day (which is over on the poll that arms it).
-struct Judgement {
-    bool neverArmed; // an idle timer stays idle, and no clock is read
-    bool rearm;      // an end re-arms the timer on its phase
-    int32_t refused; // what a poll that changes nothing answers
-};
-
-[[gnu::always_inline]] inline Judgement Judge(int32_t hsec, How how, int32_t pos) {
-    const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
-    const bool valid = WithinHalfADay(hsec);
-    if (!valid) {
-        ReportMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
-    }
-    Judgement judgement{};
-    judgement.neverArmed = !valid && (periodic || !Armable(hsec));
-    judgement.rearm = periodic && valid;
-    judgement.refused = valid || (how & kAnswerStatus) == 0 ? kStatusOver : kStatusMisuse;
-    return judgement;
-}
-
 // One poll. A delay leaves the timer idle at its end; a periodic timer
 // (DELAYGATE_POLL_EVERY) is re-armed on its phase in the same
 // compare-and-swap that reports the end, so it is never idle in between.
 // Answers kStatusRunning (the plain polls' -1), kStatusOver (0), or for
 // misuse what `how` asks. The running and over answers are the plain
 // polls' own, so those call this and return what it answers.
-template <typename Reading>
+//
+// The delay or period is judged once: timed exactly (valid), or misuse,
+// told here. Misuse still polls a running timer, and an end it finds is
+// answered as an end: a poll never takes an end without saying so. An
+// idle timer is armed only with a valid delay or period, or with a delay
+// up to a day (which is over on the poll that arms it).
+//
+// Both readings of an arming poll come before anything changes the word:
+// a delay already over by the second one must never be seen running by
+// another poll, which could otherwise report its end and lose its own
+// delay. A reading of a day or more can come only from a clock the
+// application chose: the poll then refuses, as for a bad `now`.
+//
+// kStatus says whether `how` may carry the status forms' flags
+// (DELAYGATE_POLL_NO_CANCEL and kAnswerStatus): the plain polls' body is
+// an instance of its own, which carries none of their code.
+template <bool kStatus, typename Reading>
 [[gnu::noinline]] int32_t PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos,
                                     Reading reading) {
+    if (!kStatus) {
+        how = static_cast<How>(how & DELAYGATE_POLL_EVERY);
+    }
     if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
         StoreWord(word, 0);
         return kStatusOver;
     }
-    const Judgement judged = Judge(hsec, how, pos);
+    const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
+    const bool valid = WithinHalfADay(hsec);
+    const int32_t misuse = (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
+    int32_t refused = kStatusOver; // what a poll that changes nothing answers
+    if (!valid) {
+        TellMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
+        refused = misuse;
+    }
+    const bool armable = valid || (!periodic && Armable(hsec));
     uint32_t seen = LoadWord(word);
     // Each pass judges the word as `seen` and decides what it becomes; a
     // compare-and-swap that finds it changed by another poll starts a new
@@ -163,26 +190,33 @@ template <typename Reading>
         if (IsPaused(seen)) {
             return kStatusRunning; // a paused timer waits for its resume
         }
-        if (!IsRunning(seen) && judged.neverArmed) {
-            return judged.refused; // the timer stays idle, and no clock is read
+        const bool running = IsRunning(seen);
+        if (!running && !armable) {
+            return refused; // the timer stays idle, and no clock is read
         }
-        const View view = Look(seen, hsec, reading);
-        if (view.bad >= kHundredthsPerDay) {
-            TellBadClock(pos, view.bad); // refused as a bad `now` is: nothing changes
-            return (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
+        uint32_t deadline = Deadline(seen);
+        uint32_t now = reading();
+        if (!running && now < kHundredthsPerDay) {
+            deadline = now + static_cast<uint32_t>(hsec); // armed at the first reading
+            now = reading();
         }
-        uint32_t next = view.deadline;
+        if (now >= kHundredthsPerDay) {
+            TellBadClock(pos, now); // refused as a bad `now` is: nothing changes
+            return misuse;
+        }
+        const uint32_t judged = JudgedReading(deadline, now);
+        uint32_t next = deadline;
         int32_t answer = kStatusOver; // an end, whatever else the poll was told
-        if (view.deadline > view.lastReading) {
-            if (IsRunning(seen)) {
+        if (deadline > judged) {
+            if (running) {
                 return kStatusRunning;
             }
             next |= kRunning;
             answer = kStatusRunning;
-        } else if (judged.rearm) {
-            next = NextOnPhase(view.deadline, view.lastReading, static_cast<uint32_t>(hsec));
-        } else if (!IsRunning(seen)) {
-            return judged.refused; // armed and over at once: the timer stays as it was
+        } else if (periodic && valid) {
+            next = NextOnPhase(deadline, judged, static_cast<uint32_t>(hsec));
+        } else if (!running) {
+            return refused; // armed and over at once: the timer stays as it was
         }
         if (CompareExchangeWord(word, &seen, next)) {
             return answer;
@@ -194,21 +228,59 @@ template <typename Reading>
 // timers against one reading inlines: a running timer, a valid delay or
 // period, and a deadline ahead. One load and one comparison; anything else
 // goes the whole way. The caller has checked `word` and `now`.
-inline int32_t PollGiven(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
+// True when `word` is a running timer whose deadline lies ahead of
+// `reading` (below a day) by the half-day rule. One subtraction takes off
+// the running state too: the deadline less the reading, less one, lies
+// below half a day when the deadline is ahead on the same day, and from a
+// day up to two days when the rule takes the reading to be the next day's
+// and the deadline is still ahead. An idle word, any other state, or a
+// deadline reached falls outside both. The header's inline check is the
+// same judgement.
+inline bool AheadOf(uint32_t word, uint32_t reading) {
+    const uint32_t ahead = word - (kRunning + reading + 1);
+    return ahead < kHundredthsPerHalfDay || ahead - kHundredthsPerDay < kHundredthsPerDay - 1;
+}
+
+template <bool kStatus>
+int32_t PollGiven(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
     const uint32_t seen = LoadWord(word);
     if (IsRunning(seen) && WithinHalfADay(hsec) &&
         Deadline(seen) > JudgedReading(Deadline(seen), now)) {
         return kStatusRunning;
     }
-    return PollFully(word, hsec, how, pos, GivenReading(now));
+    return PollFully<kStatus>(word, hsec, how, pos, GivenReading(now));
+}
+
+// The common case of a poll on the clock, on a short path of its own: a
+// running timer, a valid delay or period, and a deadline ahead of one
+// reading. One load, one reading and one comparison; anything else goes
+// the whole way, with that reading as its first, so that the poll still
+// reads the clock as often as it always did.
+template <bool kStatus>
+[[gnu::always_inline]] inline int32_t PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos) {
+#if !defined(DELAYGATE_SHORT_CLOCK_PATH)
+    return PollFully<kStatus>(word, hsec, how, pos, ReadTheClock());
+#else
+    const uint32_t seen = LoadWord(word);
+    if (!IsRunning(seen) || !WithinHalfADay(hsec)) {
+        return PollFully<kStatus>(word, hsec, how, pos, ReadTheClock());
+    }
+    const uint32_t reading = NowHundredths();
+    if (reading >= kHundredthsPerDay) {
+        TellBadClock(pos, reading); // refused here as the whole way would refuse it
+        return kStatus && (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
+    }
+    if (AheadOf(seen, reading)) {
+        return kStatusRunning;
+    }
+    return PollFully<kStatus>(word, hsec, how, pos, FirstReading(reading));
+#endif
 }
 
 // A NULL timer: told as misuse. Every operation on a timer of the caller's
 // asks here first, and only here. Out of line, so that the check on the
 // valid path is a compare and a branch.
-[[gnu::noinline, gnu::cold]] void TellNullTimer(int32_t hsec) {
-    ReportMisuse(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec);
-}
+inline void TellNullTimer(int32_t hsec) { TellMisuse(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec); }
 
 inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
     if (timer != nullptr) {
@@ -220,9 +292,7 @@ inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
 
 // A `now` outside the day's readings: told as misuse, and the operation
 // touches nothing. Out of line, as TellNullTimer is.
-[[gnu::noinline, gnu::cold]] void TellBadNow(int32_t pos, int32_t now) {
-    ReportMisuse(DELAYGATE_MISUSE_NOW, pos, now);
-}
+inline void TellBadNow(int32_t pos, int32_t now) { TellMisuse(DELAYGATE_MISUSE_NOW, pos, now); }
 
 inline bool BadNow(int32_t pos, int32_t now) {
     if (static_cast<uint32_t>(now) < kHundredthsPerDay) {
@@ -237,7 +307,7 @@ inline bool BadNow(int32_t pos, int32_t now) {
     if (Missing(timer, hsec)) {
         return kFalse;
     }
-    return PollFully(&timer->state_, hsec, how, kOwnTimer, ReadTheClock());
+    return PollOnClock<false>(&timer->state_, hsec, how, kOwnTimer);
 }
 
 // An At poll of a caller's timer, inlined into each At operation so that
@@ -247,24 +317,24 @@ inline bool BadNow(int32_t pos, int32_t now) {
     if (Missing(timer, hsec) || BadNow(kOwnTimer, now)) {
         return kFalse;
     }
-    return PollGiven(&timer->state_, hsec, how, kOwnTimer, static_cast<uint32_t>(now));
+    return PollGiven<false>(&timer->state_, hsec, how, kOwnTimer, static_cast<uint32_t>(now));
 }
 
 } // namespace
 
 int32_t delaygate::PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
-    return PollFully(word, hsec, periodic ? DELAYGATE_POLL_EVERY : 0, pos, ReadTheClock());
+    return PollOnClock<false>(word, hsec, periodic ? DELAYGATE_POLL_EVERY : 0, pos);
 }
 
 int32_t delaygate::WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
     const How flags = static_cast<How>((how & kPollFlags) | kAnswerStatus); // other bits mean nothing
     if ((flags & DELAYGATE_POLL_AT) == 0) {
-        return PollFully(word, hsec, flags, pos, ReadTheClock());
+        return PollOnClock<true>(word, hsec, flags, pos);
     }
     if (BadNow(pos, now)) {
         return kStatusMisuse;
     }
-    return PollGiven(word, hsec, flags, pos, static_cast<uint32_t>(now));
+    return PollGiven<true>(word, hsec, flags, pos, static_cast<uint32_t>(now));
 }
 
 extern "C" int32_t DelaygateTimerPoll(DelaygateTimer* timer, int32_t hsec) {
@@ -386,7 +456,7 @@ extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {
 // A pass's one reading: with the build's base, one jump to it; a chosen
 // clock is read once and checked.
 extern "C" int32_t DelaygateNow(void) {
-    const DelaygateClock chosen = LoadPointer(&chosenClock);
+    const DelaygateClock chosen = Chosen();
     if (chosen == nullptr) {
         return static_cast<int32_t>(BaseNowHundredths());
     }

@@ -7,6 +7,7 @@
 
 #include "delaygate/delaygate.h"
 #include "time_units.h"
+#include "weak_link.h"
 #include "word_access.h"
 
 namespace delaygate {
@@ -127,7 +128,16 @@ int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, Read read) {
 }
 
 // Tells the installed misuse handler, if any. Cold: only misuse gets here.
-void ReportMisuse(int32_t what, int32_t pos, int32_t hsec);
+// Defined in misuse.cpp, which a size build links only with
+// DelaygateOnMisuse (weak_link.h): without a handler, nobody is told.
+void ReportMisuse(int32_t what, int32_t pos, int32_t hsec) DELAYGATE_WEAK_REFERENCE;
+
+// Every misuse is told through here.
+inline void Tell(int32_t what, int32_t pos, int32_t value) {
+    if (Linked(&ReportMisuse)) {
+        ReportMisuse(what, pos, value);
+    }
+}
 
 } // namespace delaygate
 

@@ -1,4 +1,7 @@
 // What the slot table asks of the clock: one reading as hundredths of day.
+// A platform's clock includes this seam and nothing else of the core; a
+// clock that keeps state shares it through the word operations (and, where
+// they mask interrupts, InterruptMask) that come with it.
 #ifndef DELAYGATE_CLOCK_SEAM_H
 #define DELAYGATE_CLOCK_SEAM_H
 
@@ -6,6 +9,7 @@
 
 #include "delaygate/delaygate.h"
 #include "time_units.h"
+#include "weak_link.h"
 #include "word_access.h"
 
 namespace delaygate {
@@ -26,15 +30,19 @@ uint32_t NowHundredths();
 uint32_t BaseNowHundredths();
 
 // The clock DelaygateUseClock installed; NULL for the build's own base.
-// Defined in chosen_clock.cpp.
-extern DelaygateClock chosenClock;
+// Defined in chosen_clock.cpp, which a size build links only with
+// DelaygateUseClock (weak_link.h).
+extern DelaygateClock chosenClock DELAYGATE_WEAK_REFERENCE;
+
+// The chosen clock, or NULL for the build's own base.
+inline DelaygateClock Chosen() { return Linked(&chosenClock) ? LoadPointer(&chosenClock) : nullptr; }
 
 // A reading of the chosen clock, or of `base` when none is chosen: one
 // load and a branch on the default path, so that the build's base costs no
 // indirect call.
 template <typename Base>
 inline uint32_t ChosenOr(Base base) {
-    const DelaygateClock chosen = LoadPointer(&chosenClock);
+    const DelaygateClock chosen = Chosen();
     return chosen == nullptr ? base() : static_cast<uint32_t>(chosen());
 }
 

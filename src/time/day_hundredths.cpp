@@ -17,12 +17,23 @@ extern "C" int32_t DayHundredths(int32_t hours, int32_t minutes, int32_t seconds
 
 extern "C" int32_t ClockHundredths(ClockReading reading) {
     // Reducing every field first keeps the result below one day even for a
-    // record that was not filled by ReadClock.
-    const auto reduce = [](uint8_t field, uint32_t range) {
-        return static_cast<int32_t>(field % range);
+    // record that was not filled by ReadClock. By subtraction: no division,
+    // which a small core makes in a call, and a field in its range, as
+    // every clock's are, costs one compare.
+    const auto reduce = [](uint8_t field, uint8_t range) {
+        while (field >= range) {
+            field = static_cast<uint8_t>(field - range);
+        }
+        return field;
     };
-    return DayHundredths(reduce(reading.hours, kHoursPerDay),
-                         reduce(reading.minutes, kMinutesPerHour),
-                         reduce(reading.seconds, kSecondsPerMinute),
-                         reduce(reading.hundredths, kHundredthsPerSecond));
+    // The same sum as DayHundredths of the reduced fields, weighed in two
+    // 16-bit parts (minutes of the day, hundredths of the minute) so that
+    // an 8-bit core multiplies 16 by 16 bits once.
+    const auto minutes = static_cast<uint16_t>(reduce(reading.hours, kHoursPerDay) * kMinutesPerHour +
+                                               reduce(reading.minutes, kMinutesPerHour));
+    const auto withinMinute = static_cast<uint16_t>(
+        reduce(reading.seconds, kSecondsPerMinute) * kHundredthsPerSecond +
+        reduce(reading.hundredths, kHundredthsPerSecond));
+    constexpr uint16_t kMinute = kHundredthsPerMinute;
+    return static_cast<int32_t>(static_cast<uint32_t>(minutes) * kMinute + withinMinute);
 }
