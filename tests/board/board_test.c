@@ -444,6 +444,10 @@ static void HandlerThatLeavesByLongjmp(void) {
 
 int main(void) {
     BoardStart();
+    /* BOARD_PART splits the test in two programs where one does not fit
+     * the flash (the ATmega328P's 32 KB): 1 runs every group but the
+     * model's, 2 the model's alone. */
+#if !defined(BOARD_PART) || BOARD_PART == 1
     Group("arming and running out", ArmAndRunOut);
     Group("re-arming", Rearm);
     Group("cancel", Cancel);
@@ -457,12 +461,15 @@ int main(void) {
     Group("pause and resume", PauseAndResume);
     Group("misuse inside the handler", MisuseInsideTheHandler);
     Group("a handler that leaves by longjmp", HandlerThatLeavesByLongjmp);
-    Group("random sequences against the model", AgreesWithTheModel);
 #if defined(BOARD_INTERRUPTS_A_POLL)
     Group("interrupt inside a poll", InterruptInsideAPoll);
 #endif
 #if defined(__AVR__)
     Group("interrupt during a load", InterruptDuringALoad);
+#endif
+#endif
+#if !defined(BOARD_PART) || BOARD_PART == 2
+    Group("random sequences against the model", AgreesWithTheModel);
 #endif
     printf("board test: %d passed, %d failed\n", passed, failed);
     BoardFinish(failed == 0 ? 0 : 1);

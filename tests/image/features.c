@@ -1,0 +1,36 @@
+/* own_timers.c with one more operation, chosen by FEATURE at build time:
+ * what that operation alone adds to a firmware. */
+#include <delaygate/delaygate.h>
+
+volatile int ends;
+volatile int32_t seen;
+
+static int32_t Clock(void) { return 0; }
+static void Handler(int32_t what, int32_t pos, int32_t hsec) { seen = what + pos + hsec; }
+
+int main(void) {
+    static DelaygateTimer settle = DELAYGATE_TIMER_INIT;
+    static DelaygateTimer blink = DELAYGATE_TIMER_INIT;
+#if FEATURE == 1
+    DelaygateTimerPause(&blink);
+    DelaygateTimerResume(&blink);
+#elif FEATURE == 2
+    (void)DelaygateUseClock(Clock);
+#elif FEATURE == 3
+    (void)DelaygateOnMisuse(Handler);
+#elif FEATURE == 4
+    seen = DelaygateTimerStatus(&blink, 50, 0, DELAYGATE_POLL_EVERY);
+#elif FEATURE == 5
+    seen = DelaygateTimersNextDueAt(&settle, 1, DelaygateNow());
+#endif
+    (void)Clock;
+    (void)Handler;
+    for (;;) {
+        if (DelaygateTimerPoll(&settle, 100) == 0) {
+            ++ends;
+        }
+        if (DelaygateTimerEvery(&blink, 50) == 0) {
+            ++ends;
+        }
+    }
+}
