@@ -51,13 +51,12 @@ uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
 // built for size (a microcontroller's firmware), one body serves both and
 // asks at each read which it has.
 //
-// A third kind serves a poll on the clock whose first reading was taken
-// before the whole poll began (PollOnClock): that reading first, then the
-// clock.
 // Polls on the clock take a short path of their own (PollOnClock) where it
 // pays: built for speed, and on 8-bit cores, where a whole poll's entry
 // costs more than the short path's bytes. A 32-bit core built for size
-// takes the whole way.
+// takes the whole way. Where the short path exists, a third kind serves
+// the whole way after it: the reading the short path took first, then the
+// clock.
 #if !defined(__OPTIMIZE_SIZE__) || defined(__AVR__)
 #define DELAYGATE_SHORT_CLOCK_PATH 1 // NOLINT(cppcoreguidelines-macro-usage)
 #endif
