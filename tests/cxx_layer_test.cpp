@@ -324,20 +324,20 @@ TEST_F(CxxLayer, AnEndFoundByAMisusingCallIsAnsweredTrue) {
     using std::chrono::duration;
     struct Case {
         const char* what;
-        bool periodic;
         std::function<bool(delaygate::Timer&)> call;
         Report told;
+        bool periodic;
     };
     const Case cases[] = {
-        {"every(0s)", true, [](auto& t) { return t.every(0s); }, {DELAYGATE_MISUSE_PERIOD, -1, 0}},
-        {"every(13h)", true, [](auto& t) { return t.every(13h); },
-         {DELAYGATE_MISUSE_PERIOD, -1, 4680000}},
-        {"every(NaN)", true, [](auto& t) { return t.every(duration<double>(kNaN)); },
-         {DELAYGATE_MISUSE_PERIOD, -1, kMin}},
-        {"after(NaN)", false, [](auto& t) { return t.after(duration<double>(kNaN)); },
-         {DELAYGATE_MISUSE_DELAY, -1, kMin}},
-        {"after(13h)", false, [](auto& t) { return t.after(13h); },
-         {DELAYGATE_MISUSE_DELAY, -1, 4680000}},
+        {"every(0s)", [](auto& t) { return t.every(0s); }, {DELAYGATE_MISUSE_PERIOD, -1, 0}, true},
+        {"every(13h)", [](auto& t) { return t.every(13h); },
+         {DELAYGATE_MISUSE_PERIOD, -1, 4680000}, true},
+        {"every(NaN)", [](auto& t) { return t.every(duration<double>(kNaN)); },
+         {DELAYGATE_MISUSE_PERIOD, -1, kMin}, true},
+        {"after(NaN)", [](auto& t) { return t.after(duration<double>(kNaN)); },
+         {DELAYGATE_MISUSE_DELAY, -1, kMin}, false},
+        {"after(13h)", [](auto& t) { return t.after(13h); },
+         {DELAYGATE_MISUSE_DELAY, -1, 4680000}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -51,6 +51,7 @@ void ThrowingHandler(int32_t what, int32_t pos, int32_t value) {
 
 // A misuse made a few frames deeper than the first, each frame writing
 // its own stack.
+// NOLINTNEXTLINE(misc-no-recursion): the depth is the point, and bounded
 [[gnu::noinline]] void MisuseDeeper(int depth, int32_t pos) {
     volatile char scratch[64];
     for (auto& c : scratch) {
@@ -66,7 +67,7 @@ void ThrowingHandler(int32_t what, int32_t pos, int32_t value) {
 TEST_F(HandlerExits, EveryMisuseAfterALongjmpOutOfTheHandlerIsToldAgain) {
     Install(LongjmpHandler);
     for (volatile int32_t k = 0; k < 4; k = k + 1) {
-        if (setjmp(leaving) == 0) {
+        if (setjmp(leaving) == 0) { // NOLINT(cert-err52-cpp): what a C test framework does
             if (k < 3) {
                 Delaygate(-1 - k, 10);
             } else {

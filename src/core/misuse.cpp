@@ -16,6 +16,13 @@
 
 namespace {
 
+// A stack address (or a function's) as a number, to compare and to match
+// what the unwinder reports.
+template <typename Pointer>
+uintptr_t AddressOf(Pointer pointer) {
+    return reinterpret_cast<uintptr_t>(pointer); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+}
+
 // Set rarely, read only on misuse. NULL: nobody is told.
 DelaygateMisuseHandler installed = nullptr;
 
@@ -73,7 +80,7 @@ _Unwind_Reason_Code Step(struct _Unwind_Context* context, void* argument) {
 // handler runs. Where the unwinder cannot go on (a frame without unwind
 // tables), the answer is false and the token's value decides.
 [[gnu::noinline]] bool TokenFrameIsGone(uintptr_t token) {
-    Walk walk{reinterpret_cast<uintptr_t>(&delaygate::ReportMisuse), token, 0, false};
+    Walk walk{AddressOf(&delaygate::ReportMisuse), token, 0, false};
     (void)_Unwind_Backtrace(Step, &walk);
     return walk.passed && walk.reports < 2;
 }
@@ -88,12 +95,12 @@ _Unwind_Reason_Code Step(struct _Unwind_Context* context, void* argument) {
 // walk the stack, it tells such a frame from a live one.
 [[gnu::no_sanitize_address, gnu::noinline]] bool InsideHandler(const volatile uintptr_t* here) {
     const volatile uintptr_t* const token = telling.token;
-    if (token == nullptr || reinterpret_cast<uintptr_t>(here) >= reinterpret_cast<uintptr_t>(token) ||
+    if (token == nullptr || AddressOf(here) >= AddressOf(token) ||
         *token != telling.value) {
         return false;
     }
 #if defined(DELAYGATE_WALKS_THE_STACK)
-    return !TokenFrameIsGone(reinterpret_cast<uintptr_t>(token));
+    return !TokenFrameIsGone(AddressOf(token));
 #else
     return true;
 #endif
@@ -127,7 +134,7 @@ extern "C" DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler handl
     // its token is forgotten here even where the stack cannot be walked. A
     // handler that installs one itself is deeper, and changes nothing.
     volatile uintptr_t here = 0;
-    if (reinterpret_cast<uintptr_t>(&here) >= reinterpret_cast<uintptr_t>(telling.token)) {
+    if (AddressOf(&here) >= AddressOf(telling.token)) {
         telling = Telling{nullptr, 0};
     }
     return delaygate::ExchangePointer(&installed, handler);

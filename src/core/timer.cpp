@@ -138,6 +138,31 @@ constexpr How kPollFlags = DELAYGATE_POLL_EVERY | DELAYGATE_POLL_AT | DELAYGATE_
 constexpr How kAnswerStatus = 0x80;
 static_assert((kPollFlags & kAnswerStatus) == 0, "a flag of its own");
 
+// What a poll makes of its delay or period, judged once: timed exactly
+// (valid), or misuse, told here. An idle timer is armed only with a valid
+// delay or period, or with a delay up to a day (which is over on the poll
+// that arms it).
+struct Judgement {
+    bool valid;
+    bool armable;
+    int32_t misuse;  // what a refusal for misuse answers
+    int32_t refused; // what a poll that changes nothing answers
+};
+
+[[gnu::always_inline]] inline Judgement Judge(int32_t hsec, How how, int32_t pos) {
+    const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
+    Judgement judged{};
+    judged.valid = WithinHalfADay(hsec);
+    judged.armable = judged.valid || (!periodic && Armable(hsec));
+    judged.misuse = (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
+    judged.refused = kStatusOver;
+    if (!judged.valid) {
+        TellMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
+        judged.refused = judged.misuse;
+    }
+    return judged;
+}
+
 // One poll. A delay leaves the timer idle at its end; a periodic timer
 // (DELAYGATE_POLL_EVERY) is re-armed on its phase in the same
 // compare-and-swap that reports the end, so it is never idle in between.
@@ -145,11 +170,9 @@ static_assert((kPollFlags & kAnswerStatus) == 0, "a flag of its own");
 // misuse what `how` asks. The running and over answers are the plain
 // polls' own, so those call this and return what it answers.
 //
-// The delay or period is judged once: timed exactly (valid), or misuse,
-// told here. Misuse still polls a running timer, and an end it finds is
-// answered as an end: a poll never takes an end without saying so. An
-// idle timer is armed only with a valid delay or period, or with a delay
-// up to a day (which is over on the poll that arms it).
+// The delay or period is judged once (Judge). Misuse still polls a running
+// timer, and an end it finds is answered as an end: a poll never takes an
+// end without saying so.
 //
 // Both readings of an arming poll come before anything changes the word:
 // a delay already over by the second one must never be seen running by
@@ -170,15 +193,8 @@ template <bool kStatus, typename Reading>
         StoreWord(word, 0);
         return kStatusOver;
     }
+    const Judgement judged = Judge(hsec, how, pos);
     const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
-    const bool valid = WithinHalfADay(hsec);
-    const int32_t misuse = (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
-    int32_t refused = kStatusOver; // what a poll that changes nothing answers
-    if (!valid) {
-        TellMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
-        refused = misuse;
-    }
-    const bool armable = valid || (!periodic && Armable(hsec));
     uint32_t seen = LoadWord(word);
     // Each pass judges the word as `seen` and decides what it becomes; a
     // compare-and-swap that finds it changed by another poll starts a new
@@ -190,8 +206,8 @@ template <bool kStatus, typename Reading>
             return kStatusRunning; // a paused timer waits for its resume
         }
         const bool running = IsRunning(seen);
-        if (!running && !armable) {
-            return refused; // the timer stays idle, and no clock is read
+        if (!running && !judged.armable) {
+            return judged.refused; // the timer stays idle, and no clock is read
         }
         uint32_t deadline = Deadline(seen);
         uint32_t now = reading();
@@ -201,21 +217,21 @@ template <bool kStatus, typename Reading>
         }
         if (now >= kHundredthsPerDay) {
             TellBadClock(pos, now); // refused as a bad `now` is: nothing changes
-            return misuse;
+            return judged.misuse;
         }
-        const uint32_t judged = JudgedReading(deadline, now);
+        const uint32_t then = JudgedReading(deadline, now);
         uint32_t next = deadline;
         int32_t answer = kStatusOver; // an end, whatever else the poll was told
-        if (deadline > judged) {
+        if (deadline > then) {
             if (running) {
                 return kStatusRunning;
             }
             next |= kRunning;
             answer = kStatusRunning;
-        } else if (periodic && valid) {
-            next = NextOnPhase(deadline, judged, static_cast<uint32_t>(hsec));
+        } else if (periodic && judged.valid) {
+            next = NextOnPhase(deadline, then, static_cast<uint32_t>(hsec));
         } else if (!running) {
-            return refused; // armed and over at once: the timer stays as it was
+            return judged.refused; // armed and over at once: the timer stays as it was
         }
         if (CompareExchangeWord(word, &seen, next)) {
             return answer;
