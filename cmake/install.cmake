@@ -43,8 +43,12 @@ endif()
 # Man pages, compressed as Debian wants them (no name or time stamp in the
 # gzip header, so they build the same each time): a section 3 page for
 # every exported function (development) and the console's page (console).
-find_program(GZIP_PROGRAM gzip)
-if(GZIP_PROGRAM)
+# Only for delaygate's own build: a project that embeds it gets the library
+# alone.
+if(delaygate_top_level OR DELAYGATE_DEBIAN_PACKAGES)
+  find_program(GZIP_PROGRAM gzip)
+endif()
+if(GZIP_PROGRAM AND (delaygate_top_level OR DELAYGATE_DEBIAN_PACKAGES))
   set(man_out ${CMAKE_CURRENT_BINARY_DIR}/man)
   file(GLOB man3_pages ${PROJECT_SOURCE_DIR}/packaging/man3/*.3)
   add_custom_command(OUTPUT ${man_out}/man3.stamp
