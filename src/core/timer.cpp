@@ -266,29 +266,84 @@ int32_t PollGiven(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t n
     return PollFully<kStatus>(word, hsec, how, pos, GivenReading(now));
 }
 
+// Who a poll on the clock serves, asked only off its short path: the
+// DELAYGATE_POLL_ flags it was told and the slot a misuse report names.
+// A numbered slot's poll keeps them folded in its site until then.
+struct OwnSite {
+    static constexpr bool kOutOfLine = false;
+    How flags;
+    How how() const { return flags; }
+    static int32_t pos() { return kOwnTimer; }
+};
+#if defined(DELAYGATE_FOLDED_SLOT_SITE)
+struct NumberedSite {
+    static constexpr bool kOutOfLine = true;
+    uint16_t folded;
+    How how() const { return static_cast<How>(folded & 1U); }
+    int32_t pos() const { return static_cast<int32_t>(folded / 2U); }
+};
+static_assert(DELAYGATE_POLL_EVERY == 1, "a folded site's low bit is the flag");
+#else
+struct NumberedSite {
+    static constexpr bool kOutOfLine = true;
+    How flags;
+    int32_t slot;
+    How how() const { return flags; }
+    int32_t pos() const { return slot; }
+};
+#endif
+struct StatusSite {
+    static constexpr bool kOutOfLine = false;
+    How flags;
+    int32_t slot;
+    How how() const { return flags; }
+    int32_t pos() const { return slot; }
+};
+
+#if defined(DELAYGATE_SHORT_CLOCK_PATH)
+// A poll on the clock after its short path: the whole way, from the
+// reading the short path took. Out of line, so that the short path keeps
+// only what it judges across its reading.
+template <bool kStatus>
+[[gnu::noinline]] int32_t PollFromReading(uint32_t* word, int32_t hsec, How how, int32_t pos,
+                                          uint32_t reading) {
+    if (reading >= kHundredthsPerDay) {
+        TellBadClock(pos, reading); // refused here as the whole way would refuse it
+        return kStatus && (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
+    }
+    return PollFully<kStatus>(word, hsec, how, pos, FirstReading(reading));
+}
+#endif
+
 // The common case of a poll on the clock, on a short path of its own: a
 // running timer, a valid delay or period, and a deadline ahead of one
 // reading. One load, one reading and one comparison; anything else goes
 // the whole way, with that reading as its first, so that the poll still
 // reads the clock as often as it always did.
-template <bool kStatus>
-[[gnu::always_inline]] inline int32_t PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos) {
+template <bool kStatus, typename Site>
+[[gnu::always_inline]] inline int32_t PollOnClock(uint32_t* word, int32_t hsec, Site site) {
 #if !defined(DELAYGATE_SHORT_CLOCK_PATH)
-    return PollFully<kStatus>(word, hsec, how, pos, ReadTheClock());
+    return PollFully<kStatus>(word, hsec, site.how(), site.pos(), ReadTheClock());
 #else
     const uint32_t seen = LoadWord(word);
     if (!IsRunning(seen) || !WithinHalfADay(hsec)) {
-        return PollFully<kStatus>(word, hsec, how, pos, ReadTheClock());
+        return PollFully<kStatus>(word, hsec, site.how(), site.pos(), ReadTheClock());
     }
     const uint32_t reading = NowHundredths();
-    if (reading >= kHundredthsPerDay) {
-        TellBadClock(pos, reading); // refused here as the whole way would refuse it
-        return kStatus && (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
+    if (!Site::kOutOfLine) {
+        if (reading >= kHundredthsPerDay) {
+            TellBadClock(site.pos(), reading); // refused here as the whole way would refuse it
+            return kStatus && (site.how() & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
+        }
+        if (AheadOf(seen, reading)) {
+            return kStatusRunning;
+        }
+        return PollFully<kStatus>(word, hsec, site.how(), site.pos(), FirstReading(reading));
     }
-    if (AheadOf(seen, reading)) {
+    if (reading < kHundredthsPerDay && AheadOf(seen, reading)) {
         return kStatusRunning;
     }
-    return PollFully<kStatus>(word, hsec, how, pos, FirstReading(reading));
+    return PollFromReading<kStatus>(word, hsec, site.how(), site.pos(), reading);
 #endif
 }
 
@@ -322,7 +377,7 @@ inline bool BadNow(int32_t pos, int32_t now) {
     if (Missing(timer, hsec)) {
         return kFalse;
     }
-    return PollOnClock<false>(&timer->state_, hsec, how, kOwnTimer);
+    return PollOnClock<false>(&timer->state_, hsec, OwnSite{how});
 }
 
 // An At poll of a caller's timer, inlined into each At operation so that
@@ -337,14 +392,20 @@ inline bool BadNow(int32_t pos, int32_t now) {
 
 } // namespace
 
-int32_t delaygate::PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
-    return PollOnClock<false>(word, hsec, periodic ? DELAYGATE_POLL_EVERY : 0, pos);
+#if defined(DELAYGATE_FOLDED_SLOT_SITE)
+int32_t delaygate::PollWord(uint32_t* word, int32_t hsec, uint16_t site) {
+    return PollOnClock<false>(word, hsec, NumberedSite{site});
 }
+#else
+int32_t delaygate::PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
+    return PollOnClock<false>(word, hsec, NumberedSite{static_cast<How>(periodic ? DELAYGATE_POLL_EVERY : 0), pos});
+}
+#endif
 
 int32_t delaygate::WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
     const How flags = static_cast<How>((how & kPollFlags) | kAnswerStatus); // other bits mean nothing
     if ((flags & DELAYGATE_POLL_AT) == 0) {
-        return PollOnClock<true>(word, hsec, flags, pos);
+        return PollOnClock<true>(word, hsec, StatusSite{flags, pos});
     }
     if (BadNow(pos, now)) {
         return kStatusMisuse;

@@ -61,10 +61,23 @@ inline uint32_t Left(uint32_t deadline, uint32_t reading) {
     return deadline > judged ? deadline - judged : 0;
 }
 
-// Polls the timer whose word is *word, reading the clock: a delay
-// (periodic false) or a period. `pos` names the slot in a misuse report
-// (kOwnTimer for a caller's timer). Defined once, in timer.cpp.
+// Polls the numbered slot `pos` whose word is *word, reading the clock: a
+// delay or (periodic) a period. The slot is named in a misuse report.
+// Defined once, in timer.cpp.
+//
+// An 8-bit core is told the slot and whether the poll is periodic folded
+// into 16 bits, pos * 2 + periodic: the poll's three arguments then travel
+// in the registers a call may clobber, and it keeps two bytes, not five,
+// across its clock read. Elsewhere four arguments travel in registers.
+#if defined(__AVR__) && DELAYGATE_SLOT_COUNT <= 32767
+#define DELAYGATE_FOLDED_SLOT_SITE 1 // NOLINT(cppcoreguidelines-macro-usage)
+int32_t PollWord(uint32_t* word, int32_t hsec, uint16_t site);
+inline int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
+    return PollWord(word, hsec, static_cast<uint16_t>(static_cast<uint16_t>(pos) * 2U + (periodic ? 1U : 0U)));
+}
+#else
 int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos);
+#endif
 
 // The same poll with a DELAYGATE_POLL_ sum, answering a status. `now`
 // is looked at only with DELAYGATE_POLL_AT.
