@@ -60,6 +60,9 @@
  * exactly: half a day. */
 #define DELAYGATE_MAX_DELAY 4320000
 #define DELAYGATE_MAX_PERIOD 4320000
+/* The longest delay and the longest period of DelaygateLong and
+ * DelaygateTimerLong: 16 days. */
+#define DELAYGATE_MAX_LONG 138240000
 
 /* What a misuse handler is told went wrong (see DelaygateOnMisuse). */
 #define DELAYGATE_MISUSE_SLOT 1       /* a slot number outside 0 .. DELAYGATE_SLOT_COUNT - 1 */
@@ -342,6 +345,42 @@ DELAYGATE_API int32_t DelaygateStatus(int32_t pos, int32_t hsec, int32_t now, in
  * (an idle timer stays idle). */
 DELAYGATE_API int32_t DelaygateTimerStatus(DelaygateTimer *timer, int32_t hsec, int32_t now,
                                            int32_t how);
+
+/* ---- Delays and periods of days ----
+ *
+ * The status forms for delays and periods of up to DELAYGATE_MAX_LONG (16
+ * days), on slot pos or on a timer of the caller's, in the same 4 bytes.
+ * Each is DelaygateStatus (or DelaygateTimerStatus) with a longer limit:
+ * the same `how` flags, answers, clock readings and misuse reports, and a
+ * delay or period of up to half a day is exactly that poll. One over half
+ * a day is timed exactly across any number of midnights, provided the
+ * timer is polled at least every 12 hours while it runs (a poll of any
+ * form will do); a period keeps its phase. It runs as a deadline at most
+ * half a day ahead followed by whole half days, and a poll that finds
+ * such a deadline reached moves it on by half a day (answering -1, with
+ * no end). Remaining, next-due, pause and resume see its whole time left.
+ * Over DELAYGATE_MAX_LONG, or below 0, is misuse (DELAYGATE_MISUSE_DELAY
+ * or _PERIOD), as for the status forms.
+ *
+ * The plain polls and the status forms keep their answers for a delay or
+ * period over half a day given to them; polling a timer that runs a long
+ * delay with them follows it to its end, and at that end a plain periodic
+ * poll re-arms with its own hsec. A program that never calls these two
+ * links none of their code, unless it resumes a timer with more than half
+ * a day kept. */
+DELAYGATE_API int32_t DelaygateLong(int32_t pos, int32_t hsec, int32_t now, int32_t how);
+DELAYGATE_API int32_t DelaygateTimerLong(DelaygateTimer *timer, int32_t hsec, int32_t now,
+                                         int32_t how);
+
+/* ---- Running or idle ----
+ *
+ * -1 while the timer (or slot pos) runs: armed and not paused, its end
+ * come or not; 0 when it is idle or paused (DelaygateTimerPaused tells
+ * those apart), for a NULL timer and for a slot out of range (both told).
+ * Remaining answers 0 both for an idle timer and for one whose end has
+ * come and not yet been reported: this tells them apart. Reads no clock. */
+DELAYGATE_API int32_t DelaygateRunning(int32_t pos);
+DELAYGATE_API int32_t DelaygateTimerRunning(const DelaygateTimer *timer);
 
 /* ---- Misuse that speaks ----
  *

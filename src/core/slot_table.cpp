@@ -54,6 +54,14 @@ extern "C" int32_t DelaygateStatus(int32_t pos, int32_t hsec, int32_t now, int32
     return InTable(pos, hsec) ? WordStatus(&slots[pos].state_, hsec, now, how, pos) : kStatusMisuse;
 }
 
+extern "C" int32_t DelaygateLong(int32_t pos, int32_t hsec, int32_t now, int32_t how) {
+    return InTable(pos, hsec) ? WordOfDays(&slots[pos].state_, hsec, now, how, pos) : kStatusMisuse;
+}
+
+extern "C" int32_t DelaygateRunning(int32_t pos) {
+    return InTable(pos, 0) && IsRunning(LoadWord(&slots[pos].state_)) ? kTrue : kFalse;
+}
+
 extern "C" DelaygateTimer* DelaygateSlot(int32_t pos) {
     return InTable(pos, 0) ? &slots[pos] : nullptr;
 }

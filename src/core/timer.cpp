@@ -220,6 +220,18 @@ template <bool kStatus, typename Reading>
             return judged.misuse;
         }
         const uint32_t then = JudgedReading(deadline, now);
+        if (running && deadline <= then && HasHalfDays(seen) && Linked(&StepHalfDays)) {
+            // A delay or period of days at a point on its way: on to the
+            // next one, or to its end, which is taken below as any end.
+            const uint32_t onward = StepHalfDays(seen, then);
+            deadline = Deadline(onward);
+            if (deadline > JudgedReading(deadline, now)) {
+                if (CompareExchangeWord(word, &seen, onward)) {
+                    return kStatusRunning;
+                }
+                continue;
+            }
+        }
         uint32_t next = deadline;
         int32_t answer = kStatusOver; // an end, whatever else the poll was told
         if (deadline > then) {
@@ -484,8 +496,13 @@ void delaygate::SetPaused(uint32_t* word, bool resume, uint32_t now, int32_t pos
         if (now == kReadTheClock && !ReadDayClock(pos, &reading)) {
             return;
         }
-        const uint32_t next = resume ? kRunning | (reading + Kept(seen))
-                                     : kPaused | Left(Deadline(seen), reading);
+        // More than half a day kept resumes as a delay of days would run,
+        // so that the half-day rule never takes its deadline for the
+        // next day's.
+        const uint32_t kept = Kept(seen);
+        const uint32_t next = !resume                        ? kPaused | LeftOf(seen, reading)
+                              : kept > kHundredthsPerHalfDay ? RunningWord(reading, kept)
+                                                             : kRunning | (reading + kept);
         if (CompareExchangeWord(word, &seen, next)) {
             return;
         }
@@ -521,6 +538,13 @@ extern "C" int32_t DelaygateTimerPaused(const DelaygateTimer* timer) {
         return kFalse;
     }
     return IsPaused(LoadWord(&timer->state_)) ? kTrue : kFalse;
+}
+
+extern "C" int32_t DelaygateTimerRunning(const DelaygateTimer* timer) {
+    if (Missing(timer, 0)) {
+        return kFalse;
+    }
+    return IsRunning(LoadWord(&timer->state_)) ? kTrue : kFalse;
 }
 
 extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {

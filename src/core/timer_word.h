@@ -36,14 +36,33 @@ static_assert(2 * kHundredthsPerDay - 1 <= kDeadlineBits, "a deadline fits besid
 inline bool IsRunning(uint32_t word) { return (word & kRunning) != 0; }
 inline uint32_t Deadline(uint32_t word) { return word & kDeadlineBits; }
 
+// A delay or period of days runs as whole half days after its deadline:
+// bits 25 to 29 of a running word count them, and the deadline is the
+// first point on its way, never more than half a day ahead of the poll
+// that set it. So the half-day rule judges it as any deadline, and a poll
+// that finds it reached with half days left moves it on by half a day
+// (StepHalfDays). The end lies at the deadline plus the half days: 31 of
+// them and half a day of deadline make 16 days. A word with none is laid
+// out as it always was, which the header's inline check reads as ABI;
+// one with some has bits that check sends to the library.
+constexpr uint32_t kHalfDaysShift = 25;
+constexpr uint32_t kHalfDaysBits = 0x3E000000U;
+constexpr uint32_t kMostHalfDays = kHalfDaysBits >> kHalfDaysShift; // 31
+constexpr uint32_t kLongest = (kMostHalfDays + 1) * kHundredthsPerHalfDay; // 16 days
+static_assert(kLongest == DELAYGATE_MAX_LONG, "the longest delay as the header gives it");
+inline uint32_t HalfDays(uint32_t word) { return (word & kHalfDaysBits) >> kHalfDaysShift; }
+inline bool HasHalfDays(uint32_t word) { return (word & kHalfDaysBits) != 0; }
+
 // A paused timer keeps the time it had left instead of a deadline: bit 30
-// set, and the hundredths kept (at most half a day) where the deadline
-// would be. Its running bit is clear, so nothing that looks for a running
-// timer takes it for one, the header's inline check included. A running
-// or idle word never has bit 30 set.
+// set, and the hundredths kept (up to 16 days) in bits 0 to 29. Its
+// running bit is clear, so nothing that looks for a running timer takes it
+// for one, the header's inline check included. A running or idle word
+// never has bit 30 set.
 constexpr uint32_t kPaused = 0x40000000U;
+constexpr uint32_t kKeptBits = 0x3FFFFFFFU;
+static_assert(kLongest <= kKeptBits, "the longest time kept fits");
 inline bool IsPaused(uint32_t word) { return (word & kPaused) != 0; }
-inline uint32_t Kept(uint32_t word) { return word & kDeadlineBits; }
+inline uint32_t Kept(uint32_t word) { return word & kKeptBits; }
 
 // Midnight rule: readings restart from 0 every day and no date is kept. A
 // deadline more than half a day ahead can only mean the reading was taken
@@ -59,6 +78,30 @@ inline uint32_t JudgedReading(uint32_t deadline, uint32_t reading) {
 inline uint32_t Left(uint32_t deadline, uint32_t reading) {
     const uint32_t judged = JudgedReading(deadline, reading);
     return deadline > judged ? deadline - judged : 0;
+}
+
+// The running word whose end lies `ahead` hundredths (1 .. kLongest) after
+// `reading` (below a day): the deadline at most half a day ahead, and the
+// rest as whole half days. Out of line, in long_timer.cpp: only delays and
+// periods of days, and a resume of more than half a day, need it.
+uint32_t RunningWord(uint32_t reading, uint32_t ahead);
+
+// The word a poll that judged `word` (running, with half days) at `judged`
+// makes of it: its deadline moved on by half days while it is reached and
+// half days are left; moved back a day with a judged reading of the next
+// day while it is still ahead. A deadline reached with none left is the
+// end, which the poll takes as for any timer. In long_timer.cpp; firmware
+// built for size links it only where a word can have half days (a long
+// poll, or a resume).
+uint32_t StepHalfDays(uint32_t word, uint32_t judged) DELAYGATE_WEAK_REFERENCE;
+
+// Hundredths left of a running timer's whole way, half days included, at
+// `reading`; 0 once its end is reached.
+inline uint32_t LeftOf(uint32_t word, uint32_t reading) {
+    const uint32_t deadline = Deadline(word);
+    const uint32_t judged = JudgedReading(deadline, reading);
+    const uint32_t end = deadline + HalfDays(word) * kHundredthsPerHalfDay;
+    return end > judged ? end - judged : 0;
 }
 
 // Polls the numbered slot `pos` whose word is *word, reading the clock: a
@@ -83,13 +126,18 @@ int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos);
 // is looked at only with DELAYGATE_POLL_AT.
 int32_t WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos);
 
+// The status poll of a delay or period of days on the word (DelaygateLong
+// and DelaygateTimerLong); any other hsec polls as WordStatus does.
+// Defined in long_timer.cpp.
+int32_t WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos);
+
 // Hundredths left of the timer whose word is `word`, at `reading`: the
 // time a paused timer keeps, whatever the reading.
 inline int32_t RemainingOf(uint32_t word, uint32_t reading) {
     if (IsPaused(word)) {
         return static_cast<int32_t>(Kept(word));
     }
-    return IsRunning(word) ? static_cast<int32_t>(Left(Deadline(word), reading)) : 0;
+    return IsRunning(word) ? static_cast<int32_t>(LeftOf(word, reading)) : 0;
 }
 
 // A reading that stands for the clock where an operation takes one: any
@@ -120,7 +168,7 @@ bool ReadDayClock(int32_t pos, uint32_t* reading);
 // told) answers 0, so that a loop that sleeps on the answer wakes.
 template <typename Read>
 int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, Read read) {
-    uint32_t least = kDeadlineBits; // more than any time left
+    uint32_t least = kKeptBits; // more than any time left
     bool haveReading = false;
     uint32_t now = 0;
     for (uint32_t k = 0; k < count; ++k) {
@@ -134,7 +182,7 @@ int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, Read read) {
             }
             haveReading = true;
         }
-        const uint32_t left = Left(Deadline(word), now);
+        const uint32_t left = LeftOf(word, now);
         least = left < least ? left : least;
     }
     return haveReading ? static_cast<int32_t>(least) : -1;

@@ -19,7 +19,8 @@ inline const char* OpName(int32_t op) {
         "DelaygateTimerRemainingAt", "DelaygateStatus", "DelaygateTimerStatus",
         "DelaygateTimersNextDueAt", "DelaygateTimerPause", "DelaygateTimerPauseAt",
         "DelaygateTimerResume", "DelaygateTimerResumeAt", "DelaygateTimerPaused", "DelaygatePause",
-        "DelaygateResume", "DelaygateUseClock", "the base's public clock", "DayHundredths", "ClockHundredths", "clock step",
+        "DelaygateResume", "DelaygateLong", "DelaygateTimerLong", "DelaygateRunning",
+        "DelaygateTimerRunning", "DelaygateUseClock", "the base's public clock", "DayHundredths", "ClockHundredths", "clock step",
         "clock fails", "state check: RemainingAt"};
     static_assert(sizeof names / sizeof names[0] == DIFF_OP_COUNT, "a name for every step");
     return op >= 0 && op < DIFF_OP_COUNT ? names[op] : "?";

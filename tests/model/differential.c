@@ -85,6 +85,25 @@ static int32_t ChooseHsec(Run *run) {
     return edges[Below(run, sizeof edges / sizeof edges[0])];
 }
 
+/* Delays and periods for the forms of days: a quarter as for the other
+ * polls, most from half a day to three days (so that some end within a
+ * run), some up to the longest, and the edges of the longest. */
+static int32_t ChooseDaysHsec(Run *run) {
+    static const int32_t edges[] = {4320001L, 8640000L, 17280000L, 138239999L, 138240000L,
+                                    138240001L};
+    const uint32_t kind = Below(run, 16);
+    if (kind < 4) {
+        return ChooseHsec(run);
+    }
+    if (kind < 12) {
+        return (int32_t)(4320001UL + Below(run, 3UL * DAY));
+    }
+    if (kind < 14) {
+        return (int32_t)(4320001UL + Below(run, 138240000UL - 4320000UL));
+    }
+    return edges[Below(run, sizeof edges / sizeof edges[0])];
+}
+
 /* A `now` for the At operations: mostly the clock's reading, sometimes
  * another time of the day, sometimes one outside it. */
 static int32_t ChooseNow(Run *run) {
@@ -201,8 +220,10 @@ static void StepClock(Run *run) {
     }
     if (kind < 9) {
         forward = Below(run, 300);
-    } else if (kind < 12) {
+    } else if (kind < 11) {
         forward = Below(run, 720000UL); /* up to two hours */
+    } else if (kind < 12) {
+        forward = Below(run, DAY / 2 + 1); /* up to twelve hours: a delay of days' polls */
     } else if (kind < 14) {
         const uint32_t target = DAY - 1 - Below(run, 300);
         forward = target >= now ? target - now : target + DAY - now;
@@ -315,6 +336,8 @@ static int32_t LibraryTimerOp(int32_t op, DelaygateTimer *t, int32_t hsec, int32
         return 0;
     case DIFF_TIMER_PAUSED:
         return DelaygateTimerPaused(t);
+    case DIFF_TIMER_RUNNING:
+        return DelaygateTimerRunning(t);
     default:
         return DelaygateTimerRemainingAt(t, now);
     }
@@ -356,6 +379,8 @@ static int32_t ModelTimerOp(Model *m, int32_t op, ModelTimerRef t, int32_t hsec,
         return 0;
     case DIFF_TIMER_PAUSED:
         return ModelTimerPaused(m, t);
+    case DIFF_TIMER_RUNNING:
+        return ModelTimerRunning(m, t);
     default:
         return ModelTimerRemainingAt(m, t, now);
     }
@@ -447,6 +472,30 @@ static int Step(Run *run) {
         want = ModelTimerStatus(m, ref, run->step.hsec, run->step.now, run->step.how);
         break;
     }
+    case DIFF_LONG:
+        run->step.target = ChooseSlot(run, 1);
+        run->step.hsec = ChooseDaysHsec(run);
+        run->step.now = ChooseNow(run);
+        run->step.how = ChooseHow(run);
+        got = DelaygateLong(run->step.target, run->step.hsec, run->step.now, run->step.how);
+        want = ModelLong(m, run->step.target, run->step.hsec, run->step.now, run->step.how);
+        break;
+    case DIFF_TIMER_LONG: {
+        DelaygateTimer *timer = 0;
+        ModelTimerRef ref;
+        ChooseTimer(run, &timer, &ref);
+        run->step.hsec = ChooseDaysHsec(run);
+        run->step.now = ChooseNow(run);
+        run->step.how = ChooseHow(run);
+        got = DelaygateTimerLong(timer, run->step.hsec, run->step.now, run->step.how);
+        want = ModelTimerLong(m, ref, run->step.hsec, run->step.now, run->step.how);
+        break;
+    }
+    case DIFF_RUNNING:
+        run->step.target = ChooseSlot(run, 1);
+        got = DelaygateRunning(run->step.target);
+        want = ModelRunning(m, run->step.target);
+        break;
     case DIFF_USE_CLOCK:
         if (UseClock(run)) {
             return 1;

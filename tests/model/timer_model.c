@@ -8,6 +8,8 @@
 
 /* The longest delay timed exactly, and the longest period: half a day. */
 #define LONGEST 4320000L
+/* The longest delay or period of the forms for days: 16 days. */
+#define LONGEST_OF_DAYS 138240000L
 
 static void Tell(Model *m, int32_t what, int32_t pos, int32_t value) {
     if (m->report_count < MODEL_MAX_REPORTS) {
@@ -76,13 +78,45 @@ static uint32_t Judged(uint32_t deadline, uint32_t reading) {
     return reading;
 }
 
+/* What is left runs to the deadline and on for the half days beyond it. */
 static uint32_t LeftAt(const ModelTimer *t, uint32_t reading) {
     uint32_t judged = 0;
     if (!t->running) {
         return 0;
     }
     judged = Judged(t->deadline, reading);
-    return t->deadline > judged ? t->deadline - judged : 0;
+    return t->deadline + t->beyond > judged ? t->deadline + t->beyond - judged : 0;
+}
+
+/* A timer set to end `ahead` hundredths after `reading`: a deadline at most
+ * half a day ahead, and whole half days beyond it. */
+static void RunFor(ModelTimer *t, uint32_t reading, uint32_t ahead) {
+    t->beyond = 0;
+    while (ahead > MODEL_HALF_DAY) {
+        ahead -= MODEL_HALF_DAY;
+        t->beyond += MODEL_HALF_DAY;
+    }
+    t->deadline = reading + ahead;
+    t->running = 1;
+    t->paused = 0;
+}
+
+/* A running timer's deadline reached at `judged` with half days beyond it
+ * moves on by half days until it lies ahead or none is left; one that
+ * lies ahead at a reading of the next day moves back into that day.
+ * Answers 1 when the timer still runs, 0 when its end has come. */
+static int WayGoesOn(ModelTimer *t, uint32_t judged) {
+    while (t->deadline <= judged && t->beyond > 0) {
+        t->deadline += MODEL_HALF_DAY;
+        t->beyond -= MODEL_HALF_DAY;
+    }
+    if (t->deadline <= judged) {
+        return 0;
+    }
+    if (judged >= MODEL_DAY) {
+        t->deadline -= MODEL_DAY;
+    }
+    return 1;
 }
 
 /* The time left of a timer, reading the clock only when it runs: the time
@@ -114,6 +148,7 @@ static ModelTimer *Slot(Model *m, int32_t pos) {
     m->slots[m->slot_count].timer.running = 0;
     m->slots[m->slot_count].timer.paused = 0;
     m->slots[m->slot_count].timer.deadline = 0;
+    m->slots[m->slot_count].timer.beyond = 0;
     m->slots[m->slot_count].timer.kept = 0;
     return &m->slots[m->slot_count++].timer;
 }
@@ -159,6 +194,7 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
             return 0;
         }
         t->deadline = first + (uint32_t)hsec;
+        t->beyond = 0;
         judged = Judged(t->deadline, reading);
         if (t->deadline > judged) {
             t->running = 1;
@@ -174,6 +210,9 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
         }
         judged = Judged(t->deadline, reading);
         if (t->deadline > judged) {
+            return -1;
+        }
+        if (t->beyond > 0 && WayGoesOn(t, judged)) {
             return -1;
         }
         if (!periodic || hsec <= 0 || hsec > LONGEST) {
@@ -203,6 +242,7 @@ void ModelReset(Model *m) {
         m->own[i].running = 0;
         m->own[i].paused = 0;
         m->own[i].deadline = 0;
+        m->own[i].beyond = 0;
         m->own[i].kept = 0;
     }
     m->report_count = 0;
@@ -312,13 +352,12 @@ static void Pause(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
     }
 }
 
-/* Resuming runs the timer again to the reading plus the time kept. */
+/* Resuming runs the timer again to the reading plus the time kept; more
+ * than half a day kept runs as a delay of days. */
 static void Resume(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
     uint32_t reading = given ? (uint32_t)*given : 0;
     if (t->paused && (given || Read(m, pos, &reading))) {
-        t->deadline = reading + t->kept;
-        t->paused = 0;
-        t->running = 1;
+        RunFor(t, reading, t->kept);
     }
 }
 
@@ -510,4 +549,104 @@ int32_t ModelDayHundredths(int32_t hours, int32_t minutes, int32_t seconds, int3
 int32_t ModelClockHundredths(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t hundredths) {
     return (int32_t)((uint32_t)(hours % 24U) * 360000UL + (uint32_t)(minutes % 60U) * 6000UL +
                      (uint32_t)(seconds % 60U) * 100UL + (uint32_t)(hundredths % 100U));
+}
+
+/* A delay or period of days: over half a day, up to 16 days. Anything else
+ * is the status form's. */
+static int OfDays(int32_t hsec) { return hsec > LONGEST && hsec <= LONGEST_OF_DAYS; }
+
+static int TakeOnce(Model *m, int given, int32_t now, int32_t pos, uint32_t *r) {
+    if (given) {
+        *r = (uint32_t)now;
+        return 1;
+    }
+    return Read(m, pos, r);
+}
+
+/* The poll of a delay or period of days: the first reading arms, the
+ * second judges, and nothing changes before both are good. Its end comes
+ * at the deadline with no half day beyond; a period's next end is the old
+ * end plus the fewest whole periods that put it ahead of the reading. */
+static int32_t DaysPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int32_t now,
+                        int32_t how) {
+    const int periodic = (how & DELAYGATE_POLL_EVERY) != 0;
+    const int given = (how & DELAYGATE_POLL_AT) != 0;
+    ModelTimer way = *t;
+    uint32_t reading = 0;
+    uint32_t judged = 0;
+    int armed = 0;
+    if (given && !InDay(now)) {
+        Tell(m, DELAYGATE_MISUSE_NOW, pos, now);
+        return DELAYGATE_STATUS_MISUSE;
+    }
+    if (t->paused) {
+        return DELAYGATE_STATUS_RUNNING;
+    }
+    if (!TakeOnce(m, given, now, pos, &reading)) {
+        return DELAYGATE_STATUS_MISUSE;
+    }
+    if (!t->running) {
+        RunFor(&way, reading, (uint32_t)hsec);
+        armed = 1;
+        if (!TakeOnce(m, given, now, pos, &reading)) {
+            return DELAYGATE_STATUS_MISUSE;
+        }
+    }
+    judged = Judged(way.deadline, reading);
+    if (way.deadline > judged || WayGoesOn(&way, judged)) {
+        *t = way;
+        return DELAYGATE_STATUS_RUNNING;
+    }
+    if (!periodic) {
+        if (!armed) {
+            t->running = 0;
+        }
+        return DELAYGATE_STATUS_OVER; /* the end; or over when armed, and idle */
+    }
+    {
+        const uint32_t late = judged - way.deadline;
+        uint32_t next = way.deadline + (late / (uint32_t)hsec + 1) * (uint32_t)hsec;
+        uint32_t from = judged;
+        if (judged >= MODEL_DAY) {
+            next -= MODEL_DAY;
+            from -= MODEL_DAY;
+        }
+        RunFor(t, from, next - from);
+    }
+    return DELAYGATE_STATUS_OVER;
+}
+
+int32_t ModelLong(Model *m, int32_t pos, int32_t hsec, int32_t now, int32_t how) {
+    if (!InTable(pos)) {
+        Tell(m, DELAYGATE_MISUSE_SLOT, pos, hsec);
+        return DELAYGATE_STATUS_MISUSE;
+    }
+    if (!OfDays(hsec)) {
+        return StatusPoll(m, Slot(m, pos), pos, hsec, now, how);
+    }
+    return DaysPoll(m, Slot(m, pos), pos, hsec, now, how);
+}
+
+int32_t ModelTimerLong(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int32_t how) {
+    if (t.kind == MODEL_NULL) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, hsec);
+        return DELAYGATE_STATUS_MISUSE;
+    }
+    if (!OfDays(hsec)) {
+        return StatusPoll(m, Find(m, t), OWN, hsec, now, how);
+    }
+    return DaysPoll(m, Find(m, t), OWN, hsec, now, how);
+}
+
+int32_t ModelRunning(Model *m, int32_t pos) {
+    if (!InTable(pos)) {
+        Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
+        return 0;
+    }
+    return Slot(m, pos)->running ? -1 : 0;
+}
+
+int32_t ModelTimerRunning(Model *m, ModelTimerRef t) {
+    const ModelTimer *timer = Checked(m, t, 0);
+    return timer && timer->running ? -1 : 0;
 }

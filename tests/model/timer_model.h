@@ -28,11 +28,13 @@ extern "C" {
 
 /* One timer: idle, running towards a deadline in hundredths of the day it
  * was armed in (a deadline may lie beyond that day's end), or paused with
- * the time it kept. */
+ * the time it kept. A delay of days runs on for `beyond` (whole half days)
+ * after its deadline. */
 typedef struct ModelTimer {
     uint8_t running; /* bytes: 8-bit chips have little RAM */
     uint8_t paused;
     uint32_t deadline;
+    uint32_t beyond;
     uint32_t kept;
 } ModelTimer;
 
@@ -140,6 +142,12 @@ int32_t ModelBaseClock(Model *m);
 /* The status forms: how is a sum of DELAYGATE_POLL_ flags. */
 int32_t ModelStatus(Model *m, int32_t pos, int32_t hsec, int32_t now, int32_t how);
 int32_t ModelTimerStatus(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int32_t how);
+
+/* The forms for delays and periods of days, and the running query. */
+int32_t ModelLong(Model *m, int32_t pos, int32_t hsec, int32_t now, int32_t how);
+int32_t ModelTimerLong(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int32_t how);
+int32_t ModelRunning(Model *m, int32_t pos);
+int32_t ModelTimerRunning(Model *m, ModelTimerRef t);
 
 /* The pure time-of-day arithmetic. */
 int32_t ModelDayHundredths(int32_t hours, int32_t minutes, int32_t seconds, int32_t hundredths);
