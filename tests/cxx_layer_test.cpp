@@ -1,6 +1,7 @@
 // The C++ layer against the fake clock: rounding of any duration up to
-// whole hundredths, Timer's after, every, remaining and cancel, one reading
-// per pass through now(), and the numbered forms.
+// whole hundredths (and one more for a delay, which never ends early),
+// Timer's after, every, remaining, running and cancel, delays and periods
+// of days, one reading per pass through now(), and the numbered forms.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -72,7 +73,10 @@ private:
     DelaygateMisuseHandler previous_ = nullptr;
 };
 
-TEST_F(CxxLayer, DurationsRoundUpToWholeHundredths) {
+// A reading is the hundredth it falls in: the call that arms may come up to
+// a hundredth after it. So after(d) arms d rounded up plus one, and no
+// delay ends before d has passed.
+TEST_F(CxxLayer, AfterArmsOneHundredthMoreThanTheDurationRoundedUp) {
     struct Case {
         const char* what;
         hundredths armed; // the remaining time right after arming
@@ -88,10 +92,10 @@ TEST_F(CxxLayer, DurationsRoundUpToWholeHundredths) {
     ASSERT_FALSE(timers[6].after(12h));
     ASSERT_FALSE(timers[7].after(std::chrono::microseconds(10001)));
     const Case cases[] = {
-        {"5 ms", hundredths(1), &timers[0]},      {"1001 ms", hundredths(101), &timers[1]},
-        {"10 ms", hundredths(1), &timers[2]},     {"1 s", hundredths(100), &timers[3]},
-        {"1 ns", hundredths(1), &timers[4]},      {"0.123 s", hundredths(13), &timers[5]},
-        {"12 h", hundredths(4320000), &timers[6]}, {"10001 us", hundredths(2), &timers[7]},
+        {"5 ms", hundredths(2), &timers[0]},      {"1001 ms", hundredths(102), &timers[1]},
+        {"10 ms", hundredths(2), &timers[2]},     {"1 s", hundredths(101), &timers[3]},
+        {"1 ns", hundredths(2), &timers[4]},      {"0.123 s", hundredths(14), &timers[5]},
+        {"12 h", hundredths(4320001), &timers[6]}, {"10001 us", hundredths(3), &timers[7]},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.timer->remaining(), c.armed) << c.what;
@@ -103,20 +107,25 @@ TEST_F(CxxLayer, AfterIsTrueOnceThenArmsAgain) {
     delaygate::Timer timer;
     EXPECT_EQ(timer.remaining(), hundredths(0)) << "idle from the start";
     EXPECT_FALSE(timer.after(2500ms));
-    fakeclock::Set(At(12, 0, 2, 49));
-    EXPECT_FALSE(timer.after(2500ms));
-    EXPECT_EQ(timer.remaining(), hundredths(1));
+    EXPECT_TRUE(timer.running());
     fakeclock::Set(At(12, 0, 2, 50));
+    EXPECT_FALSE(timer.after(2500ms)) << "a call at 12:00:00.99 may have armed it";
+    EXPECT_EQ(timer.remaining(), hundredths(1));
+    fakeclock::Set(At(12, 0, 2, 51));
+    EXPECT_EQ(timer.remaining(), hundredths(0));
+    EXPECT_TRUE(timer.running()) << "due, its end not yet taken";
     EXPECT_TRUE(timer.after(2500ms));
     EXPECT_FALSE(timer.after(2500ms)) << "armed again";
     timer.cancel();
     EXPECT_EQ(timer.remaining(), hundredths(0));
+    EXPECT_FALSE(timer.running()) << "idle";
     EXPECT_TRUE(timer.after(0ms)) << "a zero delay is over at once";
     EXPECT_TRUE(timer.after(-3s)) << "so is a negative one";
     EXPECT_EQ(timer.remaining(), hundredths(0)) << "and arms nothing";
     EXPECT_EQ(told, 0);
-    EXPECT_FALSE(timer.after(13h)) << "over half a day: misuse, never true";
-    EXPECT_FALSE(timer.after(13h));
+    EXPECT_FALSE(timer.after(384h)) << "16 days and a hundredth: misuse, never true";
+    EXPECT_FALSE(timer.after(384h));
+    EXPECT_FALSE(timer.running());
     EXPECT_EQ(told, 2);
     EXPECT_FALSE(staticTimer.after(1s));
     staticTimer.cancel();
@@ -134,7 +143,7 @@ TEST_F(CxxLayer, EveryKeepsThePhaseAndRefusesPeriodsItCannotTime) {
     EXPECT_EQ(timer.remaining(), hundredths(40)) << "next on the phase, 00:00:00.60";
     EXPECT_FALSE(timer.every(400ms));
     EXPECT_EQ(told, 0);
-    for (const std::chrono::milliseconds period : {0ms, -1ms, std::chrono::milliseconds(24h)}) {
+    for (const std::chrono::milliseconds period : {0ms, -1ms, std::chrono::milliseconds(385h)}) {
         delaygate::Timer refused;
         EXPECT_FALSE(refused.every(period)) << period.count() << " ms";
         EXPECT_EQ(refused.remaining(), hundredths(0));
@@ -151,23 +160,25 @@ TEST_F(CxxLayer, NowGivesOneReadingForAPass) {
     fakeclock::TakeReadCount();
     EXPECT_FALSE(delay.after(1s, pass));
     EXPECT_FALSE(period.every(300ms, pass));
-    const delaygate::instant next(hundredths(At(0, 0, 0, 89)));
+    const delaygate::instant next(hundredths(At(0, 0, 0, 90)));
     EXPECT_EQ(delay.remaining(next), hundredths(1));
     EXPECT_FALSE(delay.after(1s, next));
     EXPECT_TRUE(period.every(300ms, next)) << "due at 00:00:00.20, and at .50 and .80";
-    EXPECT_EQ(period.remaining(next), hundredths(21));
-    EXPECT_TRUE(delay.after(1s, delaygate::instant(hundredths(At(0, 0, 0, 90)))));
+    EXPECT_EQ(period.remaining(next), hundredths(20));
+    EXPECT_TRUE(delay.after(1s, delaygate::instant(hundredths(At(0, 0, 0, 91)))));
     EXPECT_EQ(fakeclock::TakeReadCount(), 0) << "a pass reads the clock once, in now()";
 }
 
 TEST_F(CxxLayer, NumberedFormsAndMovingATimer) {
     EXPECT_FALSE(delaygate::after(7, 1s));
-    EXPECT_EQ(DelaygateRemaining(7), 100) << "the numbered slot runs";
+    EXPECT_EQ(DelaygateRemaining(7), 101) << "the numbered slot runs";
     EXPECT_FALSE(delaygate::every(8, 500ms));
     fakeclock::Set(At(12, 0, 1));
-    EXPECT_TRUE(delaygate::after(7, 1s));
     EXPECT_TRUE(delaygate::every(8, 500ms));
     EXPECT_EQ(DelaygateRemaining(8), 50);
+    EXPECT_FALSE(delaygate::after(7, 1s));
+    fakeclock::Set(At(12, 0, 1, 1));
+    EXPECT_TRUE(delaygate::after(7, 1s));
     EXPECT_EQ(told, 0);
     EXPECT_FALSE(delaygate::after(100, 1s)) << "out of range: never true";
     EXPECT_FALSE(delaygate::every(-1, 1s));
@@ -177,7 +188,7 @@ TEST_F(CxxLayer, NumberedFormsAndMovingATimer) {
     delaygate::Timer first;
     EXPECT_FALSE(first.after(2s));
     delaygate::Timer second(std::move(first));
-    EXPECT_EQ(second.remaining(), hundredths(200)) << "the move hands the delay on";
+    EXPECT_EQ(second.remaining(), hundredths(201)) << "the move hands the delay on";
     EXPECT_EQ(first.remaining(), hundredths(0)) << "and leaves the source idle"; // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 }
 
@@ -199,25 +210,25 @@ TEST_F(CxxLayer, DurationsOfEveryKind) {
     const Report period{DELAYGATE_MISUSE_PERIOD, -1, 0};
     auto with = [](Report r, int32_t value) { r.value = value; return r; };
     const std::vector<DurationCase> cases = {
-        // Integer durations round up.
-        {"5 ms", [](auto& t) { return t.after(5ms); }, false, 1, {}},
-        {"1001 ms", [](auto& t) { return t.after(1001ms); }, false, 101, {}},
-        {"1 ns", [](auto& t) { return t.after(std::chrono::nanoseconds(1)); }, false, 1, {}},
-        {"12 h", [](auto& t) { return t.after(12h); }, false, 4320000, {}},
+        // Integer durations round up, and a delay arms one more.
+        {"5 ms", [](auto& t) { return t.after(5ms); }, false, 2, {}},
+        {"1001 ms", [](auto& t) { return t.after(1001ms); }, false, 102, {}},
+        {"1 ns", [](auto& t) { return t.after(std::chrono::nanoseconds(1)); }, false, 2, {}},
+        {"12 h", [](auto& t) { return t.after(12h); }, false, 4320001, {}},
         {"0 ms", [](auto& t) { return t.after(0ms); }, true, 0, {}},
         {"-3 s", [](auto& t) { return t.after(-3s); }, true, 0, {}},
         // Floating durations that are whole hundredths, up to their type's
         // rounding error, arm that number; others round up.
-        {"0.1 s double", [](auto& t) { return t.after(duration<double>(0.1)); }, false, 10, {}},
-        {"0.1 s float", [](auto& t) { return t.after(duration<float>(0.1F)); }, false, 10, {}},
-        {"1.1 s double", [](auto& t) { return t.after(duration<double>(1.1)); }, false, 110, {}},
-        {"0.07 s float", [](auto& t) { return t.after(duration<float>(0.07F)); }, false, 7, {}},
+        {"0.1 s double", [](auto& t) { return t.after(duration<double>(0.1)); }, false, 11, {}},
+        {"0.1 s float", [](auto& t) { return t.after(duration<float>(0.1F)); }, false, 11, {}},
+        {"1.1 s double", [](auto& t) { return t.after(duration<double>(1.1)); }, false, 111, {}},
+        {"0.07 s float", [](auto& t) { return t.after(duration<float>(0.07F)); }, false, 8, {}},
         {"0.3 s long double",
-         [](auto& t) { return t.after(duration<long double>(0.3L)); }, false, 30, {}},
-        {"0.30001 s", [](auto& t) { return t.after(duration<double>(0.30001)); }, false, 31, {}},
+         [](auto& t) { return t.after(duration<long double>(0.3L)); }, false, 31, {}},
+        {"0.30001 s", [](auto& t) { return t.after(duration<double>(0.30001)); }, false, 32, {}},
         {"5 ms double",
-         [](auto& t) { return t.after(duration<double, std::milli>(5)); }, false, 1, {}},
-        {"0.123 s", [](auto& t) { return t.after(duration<double>(0.123)); }, false, 13, {}},
+         [](auto& t) { return t.after(duration<double, std::milli>(5)); }, false, 2, {}},
+        {"0.123 s", [](auto& t) { return t.after(duration<double>(0.123)); }, false, 14, {}},
         // NaN is misuse, never true; infinities and huge values clamp.
         {"NaN", [](auto& t) { return t.after(duration<double>(kNaN)); }, false, 0,
          {with(delay, kMin)}},
@@ -241,14 +252,20 @@ TEST_F(CxxLayer, DurationsOfEveryKind) {
          },
          false, 0, {with(delay, kMax)}},
         {"250 ms, unsigned", [](auto& t) { return t.after(duration<unsigned, std::milli>(250U)); },
-         false, 25, {}},
+         false, 26, {}},
         {"1e30 s", [](auto& t) { return t.after(duration<double>(1e30)); }, false, 0,
          {with(delay, kMax)}},
         {"-1e30 s", [](auto& t) { return t.after(duration<double>(-1e30)); }, true, 0, {}},
-        {"13 h", [](auto& t) { return t.after(13h); }, false, 0, {with(delay, 4680000)}},
+        // Delays of days, up to 16 days less the hundredth after() adds.
+        {"13 h", [](auto& t) { return t.after(13h); }, false, 4680001, {}},
+        {"48 h", [](auto& t) { return t.after(48h); }, false, 17280001, {}},
+        {"16 days less a hundredth",
+         [](auto& t) { return t.after(384h - 10ms); }, false, 138240000, {}},
+        {"16 days", [](auto& t) { return t.after(384h); }, false, 0, {with(delay, 138240001)}},
         // The same limits with a reading of the caller's.
-        {"13 h at noon", [&](auto& t) { return t.after(13h, noon); }, false, 0,
-         {with(delay, 4680000)}},
+        {"13 h at noon", [&](auto& t) { return t.after(13h, noon); }, false, 4680001, {}},
+        {"16 days at noon", [&](auto& t) { return t.after(384h, noon); }, false, 0,
+         {with(delay, 138240001)}},
         {"NaN at noon", [&](auto& t) { return t.after(duration<double>(kNaN), noon); }, false, 0,
          {with(delay, kMin)}},
         // Periods.
@@ -262,8 +279,11 @@ TEST_F(CxxLayer, DurationsOfEveryKind) {
          {with(period, kMin)}},
         {"every +inf", [](auto& t) { return t.every(duration<double>(kInf)); }, false, 0,
          {with(period, kMax)}},
-        {"every 13 h at noon", [&](auto& t) { return t.every(13h, noon); }, false, 0,
-         {with(period, 4680000)}},
+        {"every 13 h at noon", [&](auto& t) { return t.every(13h, noon); }, false, 4680000, {}},
+        {"every 24 h", [](auto& t) { return t.every(24h); }, false, 8640000, {}},
+        {"every 16 days", [](auto& t) { return t.every(384h); }, false, 138240000, {}},
+        {"every 16 days and 10 ms", [](auto& t) { return t.every(384h + 10ms); }, false, 0,
+         {with(period, 138240001)}},
     };
     for (const DurationCase& c : cases) {
         delaygate::Timer timer;
@@ -283,6 +303,7 @@ TEST_F(CxxLayer, ReadingsOutsideTheDayAreToldAndNeverAnEnd) {
         delaygate::Timer running;
         ASSERT_FALSE(running.after(1s));
         reports.clear();
+        ASSERT_EQ(running.remaining().count(), 101);
         EXPECT_FALSE(idle.after(1s, at));
         EXPECT_FALSE(idle.every(1s, at));
         EXPECT_FALSE(idle.after(0s, at)) << "not even a delay over at once";
@@ -290,7 +311,7 @@ TEST_F(CxxLayer, ReadingsOutsideTheDayAreToldAndNeverAnEnd) {
         EXPECT_FALSE(running.after(0s, at)) << "and it cancels nothing";
         EXPECT_EQ(reports, std::vector<Report>(5, told));
         EXPECT_EQ(idle.remaining().count(), 0);
-        EXPECT_EQ(running.remaining().count(), 100);
+        EXPECT_EQ(running.remaining().count(), 101);
         EXPECT_EQ(running.remaining(at).count(), 0);
     }
 }
@@ -305,7 +326,7 @@ TEST_F(CxxLayer, NextDueOverARangeOfTimers) {
     ASSERT_FALSE(timers[2].every(2s, start));
     const delaygate::instant later(hundredths(At(12, 0, 1, 50)));
     EXPECT_EQ(delaygate::next_due(timers, later), hundredths(50));
-    EXPECT_EQ(timers[0].next_due(later), hundredths(350));
+    EXPECT_EQ(timers[0].next_due(later), hundredths(351));
     fakeclock::Set(At(12, 0, 2));
     EXPECT_EQ(delaygate::next_due(timers), hundredths(0)) << "on the clock: timers[2] is due";
     EXPECT_EQ(delaygate::next_due(none), std::nullopt);
@@ -330,14 +351,14 @@ TEST_F(CxxLayer, AnEndFoundByAMisusingCallIsAnsweredTrue) {
     };
     const Case cases[] = {
         {"every(0s)", [](auto& t) { return t.every(0s); }, {DELAYGATE_MISUSE_PERIOD, -1, 0}, true},
-        {"every(13h)", [](auto& t) { return t.every(13h); },
-         {DELAYGATE_MISUSE_PERIOD, -1, 4680000}, true},
+        {"every(17 days)", [](auto& t) { return t.every(408h); },
+         {DELAYGATE_MISUSE_PERIOD, -1, 146880000}, true},
         {"every(NaN)", [](auto& t) { return t.every(duration<double>(kNaN)); },
          {DELAYGATE_MISUSE_PERIOD, -1, kMin}, true},
         {"after(NaN)", [](auto& t) { return t.after(duration<double>(kNaN)); },
          {DELAYGATE_MISUSE_DELAY, -1, kMin}, false},
-        {"after(13h)", [](auto& t) { return t.after(13h); },
-         {DELAYGATE_MISUSE_DELAY, -1, 4680000}, false},
+        {"after(17 days)", [](auto& t) { return t.after(408h); },
+         {DELAYGATE_MISUSE_DELAY, -1, 146880001}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,8 +367,9 @@ TEST_F(CxxLayer, AnEndFoundByAMisusingCallIsAnsweredTrue) {
         ASSERT_FALSE(c.periodic ? timer.every(1s) : timer.after(1s));
         reports.clear();
         EXPECT_FALSE(c.call(timer)) << "before the end: running";
-        EXPECT_EQ(timer.remaining(), hundredths(100));
-        fakeclock::Set(At(12, 0, 1));
+        const int32_t armed = c.periodic ? 100 : 101; // after() arms one more
+        EXPECT_EQ(timer.remaining(), hundredths(armed));
+        fakeclock::Set(At(12, 0, 0) + static_cast<uint32_t>(armed));
         EXPECT_TRUE(c.call(timer)) << "the end is answered";
         EXPECT_EQ(timer.remaining(), hundredths(0)) << "and the timer left idle";
         EXPECT_FALSE(c.call(timer)) << "an idle timer is never armed by misuse";
@@ -368,7 +390,7 @@ TEST_F(CxxLayer, NextDueOnAChosenClockOutsideTheDayIsToldOnce) {
 TEST_F(CxxLayer, PauseKeepsTheTimeLeftUntilResume) {
     delaygate::Timer delay;
     delaygate::Timer period;
-    ASSERT_FALSE(delay.after(2s));     // due 12:00:02
+    ASSERT_FALSE(delay.after(2s));     // due 12:00:02.01
     ASSERT_FALSE(period.every(500ms)); // due 12:00:00.50, 1.00, ...
     fakeclock::Set(At(12, 0, 0, 20));
     delay.pause();
@@ -378,7 +400,7 @@ TEST_F(CxxLayer, PauseKeepsTheTimeLeftUntilResume) {
     fakeclock::Set(At(12, 0, 9));
     EXPECT_FALSE(delay.after(2s)) << "paused";
     EXPECT_FALSE(period.every(500ms)) << "paused";
-    EXPECT_EQ(delay.remaining(), hundredths(180));
+    EXPECT_EQ(delay.remaining(), hundredths(181));
     EXPECT_EQ(period.remaining(), hundredths(30));
     delay.resume();
     period.resume(delaygate::instant(hundredths(At(12, 0, 9))));
@@ -386,7 +408,9 @@ TEST_F(CxxLayer, PauseKeepsTheTimeLeftUntilResume) {
     fakeclock::Set(At(12, 0, 9, 30));
     EXPECT_TRUE(period.every(500ms)) << "30 kept from 12:00:09";
     fakeclock::Set(At(12, 0, 10, 80));
-    EXPECT_TRUE(delay.after(2s)) << "180 kept from 12:00:09";
+    EXPECT_FALSE(delay.after(2s)) << "181 kept from 12:00:09";
+    fakeclock::Set(At(12, 0, 10, 81));
+    EXPECT_TRUE(delay.after(2s));
     EXPECT_TRUE(reports.empty());
 }
 
@@ -398,7 +422,30 @@ TEST_F(CxxLayer, UseClockTakesACaptureLessLambda) {
     EXPECT_FALSE(timer.after(1s));
     EXPECT_NE(delaygate::use_clock(nullptr), nullptr);
     EXPECT_EQ(delaygate::now().since_midnight(), hundredths(At(12, 0, 0)));
-    EXPECT_EQ(timer.remaining(), hundredths(4300)) << "moved by the difference between the clocks";
+    EXPECT_EQ(timer.remaining(), hundredths(4301)) << "moved by the difference between the clocks";
+}
+
+TEST_F(CxxLayer, DelaysAndPeriodsOfDaysAcrossMidnights) {
+    constexpr uint32_t kDay = 8640000;
+    constexpr uint32_t kHalfDay = kDay / 2;
+    const uint32_t start = At(22, 0, 0);
+    fakeclock::Set(start);
+    delaygate::Timer delay;
+    delaygate::Timer daily;
+    ASSERT_FALSE(delay.after(48h));
+    ASSERT_FALSE(daily.every(24h));
+    int dailyEnds = 0;
+    for (uint32_t t = start + kHalfDay; t <= start + 4 * kHalfDay; t += kHalfDay) {
+        fakeclock::Set(t % kDay);
+        EXPECT_FALSE(delay.after(48h)) << (t - start) / 360000 << " h on";
+        dailyEnds += daily.every(24h) ? 1 : 0;
+        EXPECT_TRUE(delay.running());
+    }
+    EXPECT_EQ(dailyEnds, 2) << "at 22:00 on each of the next two days";
+    EXPECT_EQ(daily.remaining(), hundredths(kDay));
+    fakeclock::Set((start + 4 * kHalfDay + 1) % kDay);
+    EXPECT_TRUE(delay.after(48h)) << "48 h and the hundredth after() adds";
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(CxxLayer, EveryTenthOfASecondAsADoubleEndsTenTimesASecond) {
@@ -417,10 +464,10 @@ TEST_F(CxxLayer, MoveAssignmentHandsTheDelayOnAndLeavesTheSourceIdle) {
     ASSERT_FALSE(source.after(2s));
     ASSERT_FALSE(target.after(5s));
     target = std::move(source);
-    EXPECT_EQ(target.remaining().count(), 200) << "the source's delay, not its own";
+    EXPECT_EQ(target.remaining().count(), 201) << "the source's delay, not its own";
     EXPECT_EQ(source.remaining().count(), 0) << "the source is idle"; // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     EXPECT_FALSE(source.after(1s)) << "and arms anew"; // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
-    EXPECT_EQ(source.remaining().count(), 100);
+    EXPECT_EQ(source.remaining().count(), 101);
 }
 
 } // namespace

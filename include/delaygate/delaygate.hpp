@@ -4,15 +4,25 @@
 // microcontroller builds with a C++ standard library (it needs <chrono>).
 // No exceptions, no heap: every operation is noexcept.
 //
-// An integer duration is rounded up to whole hundredths of a second, so no
-// delay is shorter than asked: 5 ms is 1 hundredth, 1001 ms is 101. A
-// floating-point duration that is a whole number of hundredths up to its
-// type's rounding error is that number (0.1 s as a double or a float is
-// 10, though neither type holds 0.1 exactly); any other rounds up too
-// (0.30001 s is 31, 5 ms is 1). A NaN duration is misuse: the misuse
-// handler hears of it as the delay or period INT32_MIN, and the answer is
-// false, as for any misuse, unless the call finds a running timer's end,
-// which is answered true.
+// A duration becomes whole hundredths of a second. An integer duration is
+// rounded up: 5 ms is 1 hundredth, 1001 ms is 101. A floating-point
+// duration that is a whole number of hundredths up to its type's rounding
+// error is that number (0.1 s as a double or a float is 10, though neither
+// type holds 0.1 exactly); any other rounds up too (0.30001 s is 31).
+//
+// after(d) never ends before d has passed on the clock. A clock reading is
+// the hundredth it falls in, so a delay of h hundredths ends between h - 1
+// and h after the call that arms it; after() arms one hundredth more than
+// d rounded up, and so ends between d and d plus a hundredth (plus the
+// time until the loop polls again). every(d) arms d rounded up: each end
+// lies on the phase, within a hundredth of its point (d, 2d, ... after the
+// arming call), and the ends never drift. Delays and periods run up to
+// DELAYGATE_MAX_LONG, 16 days (after() up to a hundredth less), across any
+// number of midnights, when a running timer is polled at least every 12
+// hours. Beyond that, and a NaN duration (told as INT32_MIN), is misuse:
+// the misuse handler hears of it with the hundredths the call gave the
+// library, and the answer is false, as for any misuse, unless the call
+// finds a running timer's end, which is answered true.
 //
 //   delaygate::Timer blink;              // idle; static, member or stack
 //   for (;;) {
@@ -135,6 +145,13 @@ constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexce
     return whole;
 }
 
+// The hundredths after(d) arms for a positive d of h whole hundredths: one
+// more, since the arming reading may lie up to a hundredth after the call.
+// A clamped h stays as it is (misuse either way).
+constexpr std::int32_t NeverEarly(std::int32_t h) noexcept {
+    return h < std::numeric_limits<std::int32_t>::max() ? h + 1 : h;
+}
+
 // The common body of every after(): `status` is the library's status poll
 // of the timer with a delay in hundredths and DELAYGATE_POLL_ flags. True
 // for an end the library reports as one, misuse or not: a running delay's
@@ -145,7 +162,7 @@ bool After(std::chrono::duration<Rep, Period> d, Status status) noexcept {
     std::int32_t h = kNaNArgument;
     if (!IsNaN(d)) {
         h = ToHundredths(d);
-        h = h > 0 ? h : 0;
+        h = h > 0 ? NeverEarly(h) : 0;
     }
     return status(h, 0) == DELAYGATE_STATUS_OVER;
 }
@@ -176,7 +193,7 @@ class Timer {
         std::int32_t now;
         std::int32_t at; // DELAYGATE_POLL_AT, or 0 on the clock
         std::int32_t operator()(std::int32_t h, std::int32_t how) const noexcept {
-            return DelaygateTimerStatus(timer, h, now, how | at);
+            return DelaygateTimerLong(timer, h, now, how | at);
         }
     };
     StatusPoll Poll() noexcept { return StatusPoll{&timer_, 0, 0}; }
@@ -197,13 +214,13 @@ public:
     }
     ~Timer() = default;
 
-    // True once when a delay of d is over; the call after that arms again.
-    // d matters only on the call that arms. A d of zero or less is over at
-    // once: true, and the timer is left idle (a running delay is
-    // cancelled). A d over half a day, or NaN, is misuse: the misuse
-    // handler hears of it, and the answer is false, unless the timer runs
-    // and its end has come: that end is answered true, and the timer is
-    // left idle.
+    // True once when a delay of d is over, never before d has passed; the
+    // call after that arms again. d matters only on the call that arms. A
+    // d of zero or less is over at once: true, and the timer is left idle
+    // (a running delay is cancelled). A d of 16 days or more, or NaN, is
+    // misuse: the misuse handler hears of it, and the answer is false,
+    // unless the timer runs and its end has come: that end is answered
+    // true, and the timer is left idle.
     template <typename Rep, typename Period>
     bool after(std::chrono::duration<Rep, Period> d) noexcept {
         return detail::After(d, Poll());
@@ -216,8 +233,8 @@ public:
     }
 
     // True once per period d, on phase (the next deadline is the last one
-    // plus whole periods). A period of zero or less, over half a day, or
-    // NaN is misuse: the handler hears of it, and the answer is false,
+    // plus whole periods), each end within a hundredth of its point. A
+    // period of zero or less, over 16 days, or NaN is misuse: the handler hears of it, and the answer is false,
     // unless the timer runs and its end has come: that end is answered
     // true, and the timer, which cannot run on with that period, is left
     // idle.
@@ -230,8 +247,8 @@ public:
         return detail::Every(d, PollAt(at));
     }
 
-    // Time left until the deadline: at least 1 hundredth while it runs, 0
-    // when idle or due.
+    // Time left until the end: at least 1 hundredth while it runs, 0 when
+    // idle or due (running() tells those two apart).
     [[nodiscard]] hundredths remaining() const noexcept {
         return hundredths(DelaygateTimerRemaining(&timer_));
     }
@@ -257,6 +274,9 @@ public:
         DelaygateTimerResumeAt(&timer_, at.since_midnight().count());
     }
     [[nodiscard]] bool paused() const noexcept { return DelaygateTimerPaused(&timer_) != 0; }
+    // True while the timer runs (armed and not paused), its end come or
+    // not; false when it is idle or paused. Reads no clock.
+    [[nodiscard]] bool running() const noexcept { return DelaygateTimerRunning(&timer_) != 0; }
 
     // Leaves the timer idle, paused or not.
     void cancel() noexcept { DelaygateTimerCancel(&timer_); }
@@ -312,14 +332,14 @@ template <typename Range>
 template <typename Rep, typename Period>
 bool after(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
     return detail::After(d, [pos](std::int32_t h, std::int32_t how) {
-        return DelaygateStatus(pos, h, 0, how);
+        return DelaygateLong(pos, h, 0, how);
     });
 }
 
 template <typename Rep, typename Period>
 bool every(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
     return detail::Every(d, [pos](std::int32_t h, std::int32_t how) {
-        return DelaygateStatus(pos, h, 0, how);
+        return DelaygateLong(pos, h, 0, how);
     });
 }
 
