@@ -49,9 +49,9 @@
  * Macros, so that C and the preprocessor can test them. */
 /* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
 #define DELAYGATE_VERSION_MAJOR 1
-#define DELAYGATE_VERSION_MINOR 4
+#define DELAYGATE_VERSION_MINOR 5
 #define DELAYGATE_VERSION_PATCH 0
-#define DELAYGATE_VERSION_STRING "1.4.0"
+#define DELAYGATE_VERSION_STRING "1.5.0"
 
 /* Hundredths of a second in a day: every reading of the time of day, and
  * every `now` given to the ...At operations, lies in 0 .. this - 1. */
@@ -66,8 +66,8 @@
 
 /* What a misuse handler is told went wrong (see DelaygateOnMisuse). */
 #define DELAYGATE_MISUSE_SLOT 1       /* a slot number outside 0 .. DELAYGATE_SLOT_COUNT - 1 */
-#define DELAYGATE_MISUSE_DELAY 2      /* a delay below 0 or over DELAYGATE_MAX_DELAY */
-#define DELAYGATE_MISUSE_PERIOD 3     /* a period below 0 or over DELAYGATE_MAX_PERIOD */
+#define DELAYGATE_MISUSE_DELAY 2      /* a delay below 0 or over DELAYGATE_MAX_DELAY (_LONG) */
+#define DELAYGATE_MISUSE_PERIOD 3     /* a period below 0 or over DELAYGATE_MAX_PERIOD (_LONG) */
 #define DELAYGATE_MISUSE_NULL_TIMER 4 /* a NULL timer */
 #define DELAYGATE_MISUSE_NOW 5        /* a `now` outside 0 .. DELAYGATE_HUNDREDTHS_PER_DAY - 1 */
 #define DELAYGATE_MISUSE_CLOCK 6      /* a chosen clock read outside 0 .. 8639999 */
@@ -137,7 +137,8 @@ DELAYGATE_API int32_t ClockHundredths(ClockReading reading);
  * ignore it unless it is 0. Delays of 1 to 4320000 (12 hours) are timed
  * exactly across midnight. A longer one, up to 8640000, answers 0 on the
  * poll that arms it and leaves the slot idle, unless midnight passes
- * between that poll's two readings: then it runs and ends on time. A
+ * between that poll's two readings: then it runs and ends on time
+ * (DelaygateLong times delays of days). A
  * negative delay, or one over 8640000, answers 0, leaves the slot idle and
  * reads no clock. Reads the clock at most twice (again only if another
  * thread changes the same slot during the poll); an arming poll takes both
