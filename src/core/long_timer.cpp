@@ -18,7 +18,8 @@ uint32_t delaygate::RunningWord(uint32_t reading, uint32_t ahead) {
         ahead -= kHundredthsPerHalfDay;
         ++halfDays;
     }
-    return kRunning | (halfDays << kHalfDaysShift) | (reading + ahead);
+    const uint32_t deadline = reading + ahead;
+    return halfDays == 0 ? kRunning | deadline : kWayOfDays | (halfDays << kHalfDaysShift) | deadline;
 }
 
 uint32_t delaygate::StepHalfDays(uint32_t word, uint32_t judged) {
@@ -33,14 +34,17 @@ uint32_t delaygate::StepHalfDays(uint32_t word, uint32_t judged) {
     if (deadline > judged && judged >= kHundredthsPerDay) {
         deadline -= kHundredthsPerDay; // the day has turned: keep below two days
     }
-    return kRunning | (halfDays << kHalfDaysShift) | deadline;
+    return halfDays == 0 ? kRunning | deadline : kWayOfDays | (halfDays << kHalfDaysShift) | deadline;
 }
 
 namespace {
 
-// The word after the end `end` of a period of days, reached at `judged`:
-// the next point of the same phase ahead of the reading, as a running word.
-uint32_t NextOnLongPhase(uint32_t end, uint32_t judged, uint32_t period) {
+// The word after the end `end` of a period, reached at `judged`: the next
+// point of the same phase ahead of the reading (the end plus the fewest
+// whole periods), as a running word, moved back a day with a judged
+// reading of the next day. A period of up to half a day gives the word the
+// poll body's own re-arm gives.
+uint32_t NextOnPhase(uint32_t end, uint32_t judged, uint32_t period) {
     const uint32_t late = judged - end;
     const uint32_t periods = late < period ? 1 : late / period + 1;
     uint32_t next = end + periods * period;
@@ -50,6 +54,26 @@ uint32_t NextOnLongPhase(uint32_t end, uint32_t judged, uint32_t period) {
         from -= kHundredthsPerDay;
     }
     return RunningWord(from, next - from);
+}
+
+// What a poll at `reading` (in the day) makes of the running word
+// `current`: the word it leaves (points on the way passed), and whether
+// the end has come, in which case `next` is the end, at or before the
+// judged reading.
+struct Way {
+    uint32_t next;
+    uint32_t judged;
+    bool ended;
+};
+
+Way Follow(uint32_t current, uint32_t reading) {
+    const uint32_t judged = JudgedReading(Deadline(current), reading);
+    if (Deadline(current) > judged) {
+        return Way{current, judged, false};
+    }
+    const uint32_t next = StepHalfDays(current, judged);
+    const uint32_t end = Deadline(next);
+    return Way{next, judged, end <= JudgedReading(end, reading)};
 }
 
 // A delay or period of more than half a day, up to kLongest: true for one.
@@ -68,7 +92,7 @@ bool Take(bool given, int32_t now, int32_t pos, uint32_t* reading) {
 }
 
 // The poll of a delay or period of days on the word: the status form's
-// rules, with deadlines on the way. Both readings of an arming poll come
+// rules, with points on the way. Both readings of an arming poll come
 // before the word changes, as for any poll.
 int32_t PollOfDays(uint32_t* word, uint32_t hsec, bool periodic, bool given, int32_t now,
                    int32_t pos) {
@@ -89,33 +113,65 @@ int32_t PollOfDays(uint32_t* word, uint32_t hsec, bool periodic, bool given, int
                 return kStatusMisuse;
             }
         }
-        uint32_t next = current;
+        const Way way = Follow(current, reading);
+        uint32_t next = way.next;
         int32_t answer = kStatusRunning;
-        const uint32_t judged = JudgedReading(Deadline(current), reading);
-        if (Deadline(current) <= judged) {
-            next = StepHalfDays(current, judged);
-            const uint32_t end = Deadline(next);
-            if (end <= JudgedReading(end, reading)) { // its end has come
-                answer = kStatusOver;
-                if (periodic) {
-                    next = NextOnLongPhase(end, judged, hsec);
-                } else if (running) {
-                    next = end; // idle
-                } else {
-                    return kStatusOver; // armed and over at once: stays idle
-                }
+        if (way.ended) {
+            answer = kStatusOver;
+            if (periodic) {
+                next = NextOnPhase(Deadline(way.next), way.judged, hsec);
+            } else if (running) {
+                next = Deadline(way.next); // idle
+            } else {
+                return kStatusOver; // armed and over at once: stays idle
             }
         }
-        if (next == seen) {
-            return answer;
-        }
-        if (CompareExchangeWord(word, &seen, next)) {
+        if (next == seen || CompareExchangeWord(word, &seen, next)) {
             return answer;
         }
     }
 }
 
 } // namespace
+
+int32_t delaygate::PollWayOfDays(uint32_t* word, int32_t hsec, uint32_t how, int32_t pos,
+                                 uint32_t reading) {
+#if defined(__OPTIMIZE_SIZE__)
+    constexpr uint32_t kTakenFirst = 0x80000000U;
+    if (reading == kReadTheClock) {
+        reading = NowHundredths();
+    } else if (reading >= kHundredthsPerDay) {
+        reading -= kTakenFirst;
+    }
+#endif
+    if (reading >= kHundredthsPerDay) {
+        Tell(DELAYGATE_MISUSE_CLOCK, pos, ToSigned(reading)); // refused as the poll body refuses it
+        return (how & kAnswersStatus) != 0 ? kStatusMisuse : kStatusOver;
+    }
+    // A plain poll's period re-arms only if the half-day rule can time it.
+    const bool rearms = (how & DELAYGATE_POLL_EVERY) != 0 &&
+                        static_cast<uint32_t>(hsec) - 1 < kHundredthsPerHalfDay;
+    uint32_t seen = LoadWord(word);
+    for (;;) {
+        if (IsPaused(seen)) {
+            return kStatusRunning; // a paused timer waits for its resume
+        }
+        if (!HasHalfDays(seen)) {
+            return kPollAgain;
+        }
+        const Way way = Follow(seen, reading);
+        uint32_t next = way.next;
+        int32_t answer = kStatusRunning;
+        if (way.ended) {
+            answer = kStatusOver; // an end, whatever else the poll was told
+            next = rearms ? NextOnPhase(Deadline(way.next), way.judged, static_cast<uint32_t>(hsec))
+                          : Deadline(way.next);
+        }
+        if (next == seen || CompareExchangeWord(word, &seen, next)) {
+            return answer; // a poll that changes nothing stores nothing
+        }
+    }
+}
 
 int32_t delaygate::WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
     if (!OfDays(hsec)) {

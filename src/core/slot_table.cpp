@@ -54,16 +54,16 @@ extern "C" int32_t DelaygateStatus(int32_t pos, int32_t hsec, int32_t now, int32
     return InTable(pos, hsec) ? WordStatus(&slots[pos].state_, hsec, now, how, pos) : kStatusMisuse;
 }
 
-extern "C" int32_t DelaygateLong(int32_t pos, int32_t hsec, int32_t now, int32_t how) {
-    return InTable(pos, hsec) ? WordOfDays(&slots[pos].state_, hsec, now, how, pos) : kStatusMisuse;
-}
-
 extern "C" int32_t DelaygateRunning(int32_t pos) {
     return InTable(pos, 0) && IsRunning(LoadWord(&slots[pos].state_)) ? kTrue : kFalse;
 }
 
 extern "C" DelaygateTimer* DelaygateSlot(int32_t pos) {
     return InTable(pos, 0) ? &slots[pos] : nullptr;
+}
+
+uint32_t* delaygate::SlotWord(int32_t pos, int32_t hsec) {
+    return InTable(pos, hsec) ? &slots[pos].state_ : nullptr;
 }
 
 extern "C" int32_t DelaygateRemaining(int32_t pos) {
@@ -76,18 +76,6 @@ extern "C" int32_t DelaygateRemaining(int32_t pos) {
         return 0;
     }
     return RemainingOf(word, reading);
-}
-
-extern "C" void DelaygatePause(int32_t pos) {
-    if (InTable(pos, 0)) {
-        SetPaused(&slots[pos].state_, false, kReadTheClock, pos);
-    }
-}
-
-extern "C" void DelaygateResume(int32_t pos) {
-    if (InTable(pos, 0)) {
-        SetPaused(&slots[pos].state_, true, kReadTheClock, pos);
-    }
 }
 
 extern "C" int32_t DelaygateNextDue(void) {

@@ -70,6 +70,8 @@ struct Reading {
 };
 inline Reading ReadTheClock() { return Reading{kReadTheClock}; }
 inline Reading GivenReading(uint32_t now) { return Reading{now}; }
+inline uint32_t ForDays(Reading reading) { return reading.now; } // as PollWayOfDays takes it
+constexpr bool kReadingKept = true; // ForDays reads no clock
 #elif defined(__OPTIMIZE_SIZE__)
 // One word: a given reading is below a day, so kReadTheClock can stand
 // for the clock, and the poll takes one argument fewer. A reading taken
@@ -94,6 +96,8 @@ struct Reading {
 inline Reading ReadTheClock() { return Reading{kReadTheClock}; }
 inline Reading GivenReading(uint32_t now) { return Reading{now}; }
 inline Reading FirstReading(uint32_t first) { return Reading{first + kTakenFirst}; }
+inline uint32_t ForDays(Reading reading) { return reading.now; } // as PollWayOfDays takes it
+constexpr bool kReadingKept = true; // ForDays reads no clock
 #else
 struct FromTheClock {
     uint32_t operator()() const { return NowHundredths(); }
@@ -116,6 +120,11 @@ struct FirstThenClock {
 inline FromTheClock ReadTheClock() { return FromTheClock{}; }
 inline Given GivenReading(uint32_t now) { return Given{now}; }
 inline FirstThenClock FirstReading(uint32_t first) { return FirstThenClock{first, false}; }
+template <typename Read>
+uint32_t ForDays(Read& reading) {
+    return reading();
+}
+constexpr bool kReadingKept = false; // ForDays reads the clock
 #endif
 
 // Every misuse this file tells goes through one call, out of line and
@@ -135,7 +144,7 @@ inline void TellBadClock(int32_t pos, uint32_t reading) {
 // costs an 8-bit chip one register.
 using How = uint8_t;
 constexpr How kPollFlags = DELAYGATE_POLL_EVERY | DELAYGATE_POLL_AT | DELAYGATE_POLL_NO_CANCEL;
-constexpr How kAnswerStatus = 0x80;
+constexpr How kAnswerStatus = kAnswersStatus;
 static_assert((kPollFlags & kAnswerStatus) == 0, "a flag of its own");
 
 // What a poll makes of its delay or period, judged once: timed exactly
@@ -195,15 +204,24 @@ template <bool kStatus, typename Reading>
     }
     const Judgement judged = Judge(hsec, how, pos);
     const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
-    uint32_t seen = LoadWord(word);
-    // Each pass judges the word as `seen` and decides what it becomes; a
-    // compare-and-swap that finds it changed by another poll starts a new
-    // pass with what it holds. One compare-and-swap serves the arming and
-    // the end: exactly one poll reports an end, the one that moves the word
-    // on.
+    // Each pass loads the word, judges it as `seen` and decides what it
+    // becomes; a compare-and-swap that finds it changed by another poll
+    // starts a new pass. One compare-and-swap serves the arming and the
+    // end: exactly one poll reports an end, the one that moves the word on.
     for (;;) {
-        if (IsPaused(seen)) {
-            return kStatusRunning; // a paused timer waits for its resume
+        uint32_t seen = LoadWord(word);
+        if (IsPausedOrOfDays(seen)) {
+            // A way of days goes to its own code, linked wherever a word
+            // can have bit 30 set; a paused timer waits for its resume
+            // (built for speed, without reading the clock to pass it on).
+            if ((!kReadingKept && !IsRunning(seen)) || !Linked(&PollWayOfDays)) {
+                return kStatusRunning;
+            }
+            const int32_t answer = PollWayOfDays(word, hsec, how, pos, ForDays(reading));
+            if (answer != kPollAgain) {
+                return answer;
+            }
+            continue; // another poll changed it: this one comes after
         }
         const bool running = IsRunning(seen);
         if (!running && !judged.armable) {
@@ -220,18 +238,6 @@ template <bool kStatus, typename Reading>
             return judged.misuse;
         }
         const uint32_t then = JudgedReading(deadline, now);
-        if (running && deadline <= then && HasHalfDays(seen) && Linked(&StepHalfDays)) {
-            // A delay or period of days at a point on its way: on to the
-            // next one, or to its end, which is taken below as any end.
-            const uint32_t onward = StepHalfDays(seen, then);
-            deadline = Deadline(onward);
-            if (deadline > JudgedReading(deadline, now)) {
-                if (CompareExchangeWord(word, &seen, onward)) {
-                    return kStatusRunning;
-                }
-                continue;
-            }
-        }
         uint32_t next = deadline;
         int32_t answer = kStatusOver; // an end, whatever else the poll was told
         if (deadline > then) {
@@ -487,57 +493,6 @@ bool delaygate::ReadDayClock(int32_t pos, uint32_t* reading) {
     }
     TellBadClock(pos, *reading);
     return false;
-}
-
-void delaygate::SetPaused(uint32_t* word, bool resume, uint32_t now, int32_t pos) {
-    uint32_t seen = LoadWord(word);
-    while (resume ? IsPaused(seen) : IsRunning(seen)) {
-        uint32_t reading = now;
-        if (now == kReadTheClock && !ReadDayClock(pos, &reading)) {
-            return;
-        }
-        // More than half a day kept resumes as a delay of days would run,
-        // so that the half-day rule never takes its deadline for the
-        // next day's.
-        const uint32_t kept = Kept(seen);
-        const uint32_t next = !resume                        ? kPaused | LeftOf(seen, reading)
-                              : kept > kHundredthsPerHalfDay ? RunningWord(reading, kept)
-                                                             : kRunning | (reading + kept);
-        if (CompareExchangeWord(word, &seen, next)) {
-            return;
-        }
-    }
-}
-
-namespace {
-
-// The own-timer forms: the timer checked, then a given `now`.
-void OwnSetPaused(DelaygateTimer* timer, bool resume, int32_t now, bool given) {
-    if (!Missing(timer, 0) && !(given && BadNow(kOwnTimer, now))) {
-        SetPaused(&timer->state_, resume, given ? static_cast<uint32_t>(now) : kReadTheClock,
-                  kOwnTimer);
-    }
-}
-
-} // namespace
-
-extern "C" void DelaygateTimerPause(DelaygateTimer* timer) { OwnSetPaused(timer, false, 0, false); }
-
-extern "C" void DelaygateTimerPauseAt(DelaygateTimer* timer, int32_t now) {
-    OwnSetPaused(timer, false, now, true);
-}
-
-extern "C" void DelaygateTimerResume(DelaygateTimer* timer) { OwnSetPaused(timer, true, 0, false); }
-
-extern "C" void DelaygateTimerResumeAt(DelaygateTimer* timer, int32_t now) {
-    OwnSetPaused(timer, true, now, true);
-}
-
-extern "C" int32_t DelaygateTimerPaused(const DelaygateTimer* timer) {
-    if (Missing(timer, 0)) {
-        return kFalse;
-    }
-    return IsPaused(LoadWord(&timer->state_)) ? kTrue : kFalse;
 }
 
 extern "C" int32_t DelaygateTimerRunning(const DelaygateTimer* timer) {

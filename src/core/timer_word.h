@@ -22,6 +22,10 @@ constexpr int32_t kStatusOver = DELAYGATE_STATUS_OVER;
 constexpr int32_t kStatusMisuse = DELAYGATE_STATUS_MISUSE;
 static_assert(kStatusRunning == kTrue && kStatusOver == kFalse, "the plain answers");
 
+// The flag, beside the DELAYGATE_POLL_ flags a poll is told, that asks for
+// misuse to be answered as the status forms answer it.
+constexpr uint32_t kAnswersStatus = 0x80;
+
 // The slot number a misuse report gives for a timer of the caller's.
 constexpr int32_t kOwnTimer = -1;
 
@@ -37,31 +41,37 @@ inline bool IsRunning(uint32_t word) { return (word & kRunning) != 0; }
 inline uint32_t Deadline(uint32_t word) { return word & kDeadlineBits; }
 
 // A delay or period of days runs as whole half days after its deadline:
-// bits 25 to 29 of a running word count them, and the deadline is the
-// first point on its way, never more than half a day ahead of the poll
-// that set it. So the half-day rule judges it as any deadline, and a poll
-// that finds it reached with half days left moves it on by half a day
-// (StepHalfDays). The end lies at the deadline plus the half days: 31 of
-// them and half a day of deadline make 16 days. A word with none is laid
-// out as it always was, which the header's inline check reads as ABI;
-// one with some has bits that check sends to the library.
+// bits 31 and 30 both set, bits 25 to 29 counting the half days (1 to
+// 31), and the deadline, the first point on its way, never more than half
+// a day ahead of the poll that set it. So the half-day rule judges it as
+// any deadline, and a poll that finds it reached moves it on by half a
+// day (StepHalfDays). The end lies at the deadline plus the half days: 31
+// of them and half a day of deadline make 16 days. A running word with no
+// half days is laid out as it always was (bit 30 clear), which the
+// header's inline check reads as ABI; one with some has bit 30 set, which
+// that check sends to the library, and which the poll body's first test,
+// the one for a paused timer, sends to the code for days.
 constexpr uint32_t kHalfDaysShift = 25;
 constexpr uint32_t kHalfDaysBits = 0x3E000000U;
 constexpr uint32_t kMostHalfDays = kHalfDaysBits >> kHalfDaysShift; // 31
 constexpr uint32_t kLongest = (kMostHalfDays + 1) * kHundredthsPerHalfDay; // 16 days
 static_assert(kLongest == DELAYGATE_MAX_LONG, "the longest delay as the header gives it");
-inline uint32_t HalfDays(uint32_t word) { return (word & kHalfDaysBits) >> kHalfDaysShift; }
-inline bool HasHalfDays(uint32_t word) { return (word & kHalfDaysBits) != 0; }
 
 // A paused timer keeps the time it had left instead of a deadline: bit 30
-// set, and the hundredths kept (up to 16 days) in bits 0 to 29. Its
-// running bit is clear, so nothing that looks for a running timer takes it
-// for one, the header's inline check included. A running or idle word
-// never has bit 30 set.
+// set and bit 31 clear, and the hundredths kept (up to 16 days) in bits 0
+// to 29. Its running bit is clear, so nothing that looks for a running
+// timer takes it for one, the header's inline check included.
 constexpr uint32_t kPaused = 0x40000000U;
 constexpr uint32_t kKeptBits = 0x3FFFFFFFU;
 static_assert(kLongest <= kKeptBits, "the longest time kept fits");
-inline bool IsPaused(uint32_t word) { return (word & kPaused) != 0; }
+constexpr uint32_t kWayOfDays = kRunning | kPaused;
+// Paused, or running a way of days: bit 30, which no other word has.
+inline bool IsPausedOrOfDays(uint32_t word) { return (word & kPaused) != 0; }
+inline bool IsPaused(uint32_t word) { return (word & kWayOfDays) == kPaused; }
+inline bool HasHalfDays(uint32_t word) { return (word & kWayOfDays) == kWayOfDays; }
+inline uint32_t HalfDays(uint32_t word) {
+    return HasHalfDays(word) ? (word & kHalfDaysBits) >> kHalfDaysShift : 0;
+}
 inline uint32_t Kept(uint32_t word) { return word & kKeptBits; }
 
 // Midnight rule: readings restart from 0 every day and no date is kept. A
@@ -90,10 +100,23 @@ uint32_t RunningWord(uint32_t reading, uint32_t ahead);
 // makes of it: its deadline moved on by half days while it is reached and
 // half days are left; moved back a day with a judged reading of the next
 // day while it is still ahead. A deadline reached with none left is the
-// end, which the poll takes as for any timer. In long_timer.cpp; firmware
-// built for size links it only where a word can have half days (a long
-// poll, or a resume).
-uint32_t StepHalfDays(uint32_t word, uint32_t judged) DELAYGATE_WEAK_REFERENCE;
+// end (a running word with no half days, at or before `judged`).
+uint32_t StepHalfDays(uint32_t word, uint32_t judged);
+
+// A poll of a timer that is paused or runs a way of days, as PollWord or
+// WordStatus would poll it with the same hsec and `how` (DELAYGATE_POLL_
+// flags, and kAnswersStatus), at `reading`: a clock reading (a day or
+// more only from a chosen clock, refused as the poll body refuses it) or
+// a given `now`. Built for size, `reading` is the poll body's reading as
+// it keeps it (kReadTheClock for the clock; on 8-bit cores, one the short
+// path took, with the top bit set). A paused timer answers
+// kStatusRunning. In long_timer.cpp; firmware built for size links it
+// only where a word can have bit 30 set: with a form for days, or pause.
+// Answers kPollAgain, having changed nothing, when another poll made the
+// word something else: the poll body then polls it again from the top.
+constexpr int32_t kPollAgain = 2;
+int32_t PollWayOfDays(uint32_t* word, int32_t hsec, uint32_t how, int32_t pos, uint32_t reading)
+    DELAYGATE_WEAK_REFERENCE;
 
 // Hundredths left of a running timer's whole way, half days included, at
 // `reading`; 0 once its end is reached.
@@ -125,6 +148,10 @@ int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos);
 // The same poll with a DELAYGATE_POLL_ sum, answering a status. `now`
 // is looked at only with DELAYGATE_POLL_AT.
 int32_t WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos);
+
+// The word of slot pos, or NULL for a number out of range, told as
+// DELAYGATE_MISUSE_SLOT with hsec. Defined in slot_table.cpp.
+uint32_t* SlotWord(int32_t pos, int32_t hsec);
 
 // The status poll of a delay or period of days on the word (DelaygateLong
 // and DelaygateTimerLong); any other hsec polls as WordStatus does.

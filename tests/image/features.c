@@ -22,6 +22,8 @@ int main(void) {
     seen = DelaygateTimerStatus(&blink, 50, 0, DELAYGATE_POLL_EVERY);
 #elif FEATURE == 5
     seen = DelaygateTimersNextDueAt(&settle, 1, DelaygateNow());
+#elif FEATURE == 6
+    seen = DelaygateTimerLong(&blink, 2 * DELAYGATE_HUNDREDTHS_PER_DAY, 0, DELAYGATE_POLL_EVERY);
 #endif
     (void)Clock;
     (void)Handler;
