@@ -114,7 +114,7 @@ TEST_P(Days, DelaysOfDaysEndToTheHundredthAcrossMidnights) {
             const uint32_t end = c.start + c.hsec;
             bool plain = false;
             for (const uint32_t t : PollTimes(c.start, end, step)) {
-                const int32_t left = static_cast<int32_t>(end - t);
+                const auto left = static_cast<int32_t>(end - t);
                 ASSERT_EQ(Remaining(t), left) << "at " << t - c.start << " after arming";
                 ASSERT_EQ(Running(), -1);
                 const int32_t answer = plain ? Plain(t, false) : Long(t, c.hsec);
@@ -198,7 +198,7 @@ TEST_P(Days, ADelayThatMidnightLetRunKeepsItsTimeThroughPauseAndResume) {
     const uint32_t due = At(23, 59, 59, 99) + hsec - kDay; // the time of day it ends
     fakeclock::Set(At(0, 0, 1));
     DelaygateTimerPause(Timer());
-    const int32_t kept = static_cast<int32_t>(due - At(0, 0, 1));
+    const auto kept = static_cast<int32_t>(due - At(0, 0, 1));
     ASSERT_GT(kept, static_cast<int32_t>(kHalfDay));
     fakeclock::Set(At(1, 0, 0));
     DelaygateTimerResume(Timer());

@@ -136,6 +136,10 @@ int32_t PollOfDays(uint32_t* word, uint32_t hsec, bool periodic, bool given, int
 
 int32_t delaygate::PollWayOfDays(uint32_t* word, int32_t hsec, uint32_t how, int32_t pos,
                                  uint32_t reading) {
+    uint32_t seen = LoadWord(word);
+    if (IsPaused(seen)) {
+        return kStatusRunning; // a paused timer waits for its resume, and reads no clock
+    }
 #if defined(__OPTIMIZE_SIZE__)
     constexpr uint32_t kTakenFirst = 0x80000000U;
     if (reading == kReadTheClock) {
@@ -151,13 +155,9 @@ int32_t delaygate::PollWayOfDays(uint32_t* word, int32_t hsec, uint32_t how, int
     // A plain poll's period re-arms only if the half-day rule can time it.
     const bool rearms = (how & DELAYGATE_POLL_EVERY) != 0 &&
                         static_cast<uint32_t>(hsec) - 1 < kHundredthsPerHalfDay;
-    uint32_t seen = LoadWord(word);
     for (;;) {
-        if (IsPaused(seen)) {
-            return kStatusRunning; // a paused timer waits for its resume
-        }
         if (!HasHalfDays(seen)) {
-            return kPollAgain;
+            return kPollAgain; // another poll changed it: the poll body polls it again
         }
         const Way way = Follow(seen, reading);
         uint32_t next = way.next;

@@ -172,6 +172,33 @@ struct Judgement {
     return judged;
 }
 
+// A poll of a paused timer, or of one that runs a way of days, which goes
+// to its own code, linked wherever a word can have bit 30 set. A paused
+// timer waits for its resume (built for speed, answered here, so that no
+// clock is read to pass on). kPollAgain: another poll changed the word.
+template <typename Read>
+[[gnu::always_inline]] inline int32_t PollPausedOrOfDays(uint32_t* word, uint32_t seen, int32_t hsec,
+                                                         How how, int32_t pos, Read& reading) {
+    if ((!kReadingKept && !IsRunning(seen)) || !Linked(&PollWayOfDays)) {
+        return kStatusRunning;
+    }
+    return PollWayOfDays(word, hsec, how, pos, ForDays(reading));
+}
+
+// The reading a poll judges at: for an idle timer (not `running`), the
+// first reading arms it (*deadline, when in the day) and a second one
+// judges; a running timer's one reading does both.
+template <typename Read>
+[[gnu::always_inline]] inline uint32_t ReadToJudge(bool running, int32_t hsec, Read& reading,
+                                                   uint32_t* deadline) {
+    const uint32_t now = reading();
+    if (running || now >= kHundredthsPerDay) {
+        return now;
+    }
+    *deadline = now + static_cast<uint32_t>(hsec); // armed at the first reading
+    return reading();
+}
+
 // One poll. A delay leaves the timer idle at its end; a periodic timer
 // (DELAYGATE_POLL_EVERY) is re-armed on its phase in the same
 // compare-and-swap that reports the end, so it is never idle in between.
@@ -211,13 +238,7 @@ template <bool kStatus, typename Reading>
     for (;;) {
         uint32_t seen = LoadWord(word);
         if (IsPausedOrOfDays(seen)) {
-            // A way of days goes to its own code, linked wherever a word
-            // can have bit 30 set; a paused timer waits for its resume
-            // (built for speed, without reading the clock to pass it on).
-            if ((!kReadingKept && !IsRunning(seen)) || !Linked(&PollWayOfDays)) {
-                return kStatusRunning;
-            }
-            const int32_t answer = PollWayOfDays(word, hsec, how, pos, ForDays(reading));
+            const int32_t answer = PollPausedOrOfDays(word, seen, hsec, how, pos, reading);
             if (answer != kPollAgain) {
                 return answer;
             }
@@ -228,11 +249,7 @@ template <bool kStatus, typename Reading>
             return judged.refused; // the timer stays idle, and no clock is read
         }
         uint32_t deadline = Deadline(seen);
-        uint32_t now = reading();
-        if (!running && now < kHundredthsPerDay) {
-            deadline = now + static_cast<uint32_t>(hsec); // armed at the first reading
-            now = reading();
-        }
+        const uint32_t now = ReadToJudge(running, hsec, reading, &deadline);
         if (now >= kHundredthsPerDay) {
             TellBadClock(pos, now); // refused as a bad `now` is: nothing changes
             return judged.misuse;
@@ -290,15 +307,15 @@ int32_t PollGiven(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t n
 struct OwnSite {
     static constexpr bool kOutOfLine = false;
     How flags;
-    How how() const { return flags; }
+    [[nodiscard]] How how() const { return flags; }
     static int32_t pos() { return kOwnTimer; }
 };
 #if defined(DELAYGATE_FOLDED_SLOT_SITE)
 struct NumberedSite {
     static constexpr bool kOutOfLine = true;
     uint16_t folded;
-    How how() const { return static_cast<How>(folded & 1U); }
-    int32_t pos() const { return static_cast<int32_t>(folded / 2U); }
+    [[nodiscard]] How how() const { return static_cast<How>(folded & 1U); }
+    [[nodiscard]] int32_t pos() const { return static_cast<int32_t>(folded / 2U); }
 };
 static_assert(DELAYGATE_POLL_EVERY == 1, "a folded site's low bit is the flag");
 #else
@@ -306,16 +323,16 @@ struct NumberedSite {
     static constexpr bool kOutOfLine = true;
     How flags;
     int32_t slot;
-    How how() const { return flags; }
-    int32_t pos() const { return slot; }
+    [[nodiscard]] How how() const { return flags; }
+    [[nodiscard]] int32_t pos() const { return slot; }
 };
 #endif
 struct StatusSite {
     static constexpr bool kOutOfLine = false;
     How flags;
     int32_t slot;
-    How how() const { return flags; }
-    int32_t pos() const { return slot; }
+    [[nodiscard]] How how() const { return flags; }
+    [[nodiscard]] int32_t pos() const { return slot; }
 };
 
 #if defined(DELAYGATE_SHORT_CLOCK_PATH)
