@@ -304,18 +304,19 @@ int32_t PollGiven(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t n
 // Who a poll on the clock serves, asked only off its short path: the
 // DELAYGATE_POLL_ flags it was told and the slot a misuse report names.
 // A numbered slot's poll keeps them folded in its site until then.
+// (The attribute tidy asks for is C++17; AVR builds this file as C++11.)
 struct OwnSite {
     static constexpr bool kOutOfLine = false;
     How flags;
-    [[nodiscard]] How how() const { return flags; }
+    How how() const { return flags; } // NOLINT(modernize-use-nodiscard): C++11
     static int32_t pos() { return kOwnTimer; }
 };
 #if defined(DELAYGATE_FOLDED_SLOT_SITE)
 struct NumberedSite {
     static constexpr bool kOutOfLine = true;
     uint16_t folded;
-    [[nodiscard]] How how() const { return static_cast<How>(folded & 1U); }
-    [[nodiscard]] int32_t pos() const { return static_cast<int32_t>(folded / 2U); }
+    How how() const { return static_cast<How>(folded & 1U); } // NOLINT(modernize-use-nodiscard): C++11
+    int32_t pos() const { return static_cast<int32_t>(folded / 2U); } // NOLINT(modernize-use-nodiscard): C++11
 };
 static_assert(DELAYGATE_POLL_EVERY == 1, "a folded site's low bit is the flag");
 #else
@@ -323,16 +324,16 @@ struct NumberedSite {
     static constexpr bool kOutOfLine = true;
     How flags;
     int32_t slot;
-    [[nodiscard]] How how() const { return flags; }
-    [[nodiscard]] int32_t pos() const { return slot; }
+    How how() const { return flags; } // NOLINT(modernize-use-nodiscard): C++11
+    int32_t pos() const { return slot; } // NOLINT(modernize-use-nodiscard): C++11
 };
 #endif
 struct StatusSite {
     static constexpr bool kOutOfLine = false;
     How flags;
     int32_t slot;
-    [[nodiscard]] How how() const { return flags; }
-    [[nodiscard]] int32_t pos() const { return slot; }
+    How how() const { return flags; } // NOLINT(modernize-use-nodiscard): C++11
+    int32_t pos() const { return slot; } // NOLINT(modernize-use-nodiscard): C++11
 };
 
 #if defined(DELAYGATE_SHORT_CLOCK_PATH)
