@@ -76,11 +76,6 @@ Way Follow(uint32_t current, uint32_t reading) {
     return Way{next, judged, end <= JudgedReading(end, reading)};
 }
 
-// A delay or period of more than half a day, up to kLongest: true for one.
-bool OfDays(int32_t hsec) {
-    return static_cast<uint32_t>(hsec) - (kHundredthsPerHalfDay + 1) < kLongest - kHundredthsPerHalfDay;
-}
-
 // A reading for the poll: `now` given, or the clock's (false when a chosen
 // clock answered outside the day, told).
 bool Take(bool given, int32_t now, int32_t pos, uint32_t* reading) {
@@ -91,43 +86,61 @@ bool Take(bool given, int32_t now, int32_t pos, uint32_t* reading) {
     return ReadDayClock(pos, reading);
 }
 
-// The poll of a delay or period of days on the word: the status form's
-// rules, with points on the way. Both readings of an arming poll come
-// before the word changes, as for any poll.
-int32_t PollOfDays(uint32_t* word, uint32_t hsec, bool periodic, bool given, int32_t now,
-                   int32_t pos) {
+// The word a poll that judged the running word `current` at `reading`
+// leaves, and its answer: kStatusRunning on the way, kStatusOver at the
+// end, which leaves the timer idle or, for a period (`period` not 0), runs
+// on to the next point of its phase.
+struct Outcome {
+    uint32_t next;
+    int32_t answer;
+};
+
+Outcome Judge(uint32_t current, uint32_t reading, uint32_t period) {
+    const Way way = Follow(current, reading);
+    if (!way.ended) {
+        return Outcome{way.next, kStatusRunning};
+    }
+    const uint32_t end = Deadline(way.next);
+    return Outcome{period != 0 ? NextOnPhase(end, way.judged, period) : end, kStatusOver};
+}
+
+// The poll of the forms for days on the word: the status form's rules
+// with a limit of kLongest, and points on the way. Both readings of an
+// arming poll come before the word changes, as for any poll.
+int32_t PollOfDays(uint32_t* word, int32_t hsec, uint32_t how, int32_t now, int32_t pos) {
+    const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
+    const bool given = (how & DELAYGATE_POLL_AT) != 0;
+    const bool valid = static_cast<uint32_t>(hsec) - 1 < kLongest; // 0 and negatives wrap high
+    if (!valid) {
+        Tell(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
+    }
+    const uint32_t period = periodic && valid ? static_cast<uint32_t>(hsec) : 0;
     uint32_t seen = LoadWord(word);
     for (;;) {
         if (IsPaused(seen)) {
             return kStatusRunning; // a paused timer waits for its resume
         }
         const bool running = IsRunning(seen);
+        if (!running && !valid) {
+            return kStatusMisuse; // the timer stays idle, and no clock is read
+        }
         uint32_t reading = 0;
         if (!Take(given, now, pos, &reading)) {
             return kStatusMisuse;
         }
         uint32_t current = seen;
         if (!running) {
-            current = RunningWord(reading, hsec); // armed at the first reading
+            current = RunningWord(reading, static_cast<uint32_t>(hsec)); // armed at the first reading
             if (!Take(given, now, pos, &reading)) {
                 return kStatusMisuse;
             }
         }
-        const Way way = Follow(current, reading);
-        uint32_t next = way.next;
-        int32_t answer = kStatusRunning;
-        if (way.ended) {
-            answer = kStatusOver;
-            if (periodic) {
-                next = NextOnPhase(Deadline(way.next), way.judged, hsec);
-            } else if (running) {
-                next = Deadline(way.next); // idle
-            } else {
-                return kStatusOver; // armed and over at once: stays idle
-            }
+        const Outcome outcome = Judge(current, reading, period);
+        if (!running && outcome.answer == kStatusOver && period == 0) {
+            return kStatusOver; // armed and over at once: stays idle
         }
-        if (next == seen || CompareExchangeWord(word, &seen, next)) {
-            return answer;
+        if (outcome.next == seen || CompareExchangeWord(word, &seen, outcome.next)) {
+            return outcome.answer; // a poll that changes nothing stores nothing
         }
     }
 }
@@ -155,35 +168,28 @@ int32_t delaygate::PollWayOfDays(uint32_t* word, int32_t hsec, uint32_t how, int
     // A plain poll's period re-arms only if the half-day rule can time it.
     const bool rearms = (how & DELAYGATE_POLL_EVERY) != 0 &&
                         static_cast<uint32_t>(hsec) - 1 < kHundredthsPerHalfDay;
+    const uint32_t period = rearms ? static_cast<uint32_t>(hsec) : 0;
     for (;;) {
         if (!HasHalfDays(seen)) {
             return kPollAgain; // another poll changed it: the poll body polls it again
         }
-        const Way way = Follow(seen, reading);
-        uint32_t next = way.next;
-        int32_t answer = kStatusRunning;
-        if (way.ended) {
-            answer = kStatusOver; // an end, whatever else the poll was told
-            next = rearms ? NextOnPhase(Deadline(way.next), way.judged, static_cast<uint32_t>(hsec))
-                          : Deadline(way.next);
-        }
-        if (next == seen || CompareExchangeWord(word, &seen, next)) {
-            return answer; // a poll that changes nothing stores nothing
+        const Outcome outcome = Judge(seen, reading, period); // an end, whatever else it was told
+        if (outcome.next == seen || CompareExchangeWord(word, &seen, outcome.next)) {
+            return outcome.answer; // a poll that changes nothing stores nothing
         }
     }
 }
 
 int32_t delaygate::WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
-    if (!OfDays(hsec)) {
-        return WordStatus(word, hsec, now, how, pos); // as the status form: short, cancel, misuse
-    }
-    const bool given = (how & DELAYGATE_POLL_AT) != 0;
-    if (given && static_cast<uint32_t>(now) >= kHundredthsPerDay) {
+    if ((how & DELAYGATE_POLL_AT) != 0 && static_cast<uint32_t>(now) >= kHundredthsPerDay) {
         Tell(DELAYGATE_MISUSE_NOW, pos, now);
         return kStatusMisuse;
     }
-    return PollOfDays(word, static_cast<uint32_t>(hsec), (how & DELAYGATE_POLL_EVERY) != 0, given,
-                      now, pos);
+    if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
+        StoreWord(word, 0); // a cancel
+        return kStatusOver;
+    }
+    return PollOfDays(word, hsec, static_cast<uint32_t>(how), now, pos);
 }
 
 extern "C" int32_t DelaygateTimerLong(DelaygateTimer* timer, int32_t hsec, int32_t now,
