@@ -18,6 +18,7 @@
 
 #include "delaygate/delaygate.hpp"
 #include "fake_clock.h"
+#include "model/timer_model.h"
 
 namespace {
 
@@ -423,6 +424,19 @@ TEST_F(CxxLayer, UseClockTakesACaptureLessLambda) {
     EXPECT_NE(delaygate::use_clock(nullptr), nullptr);
     EXPECT_EQ(delaygate::now().since_midnight(), hundredths(At(12, 0, 0)));
     EXPECT_EQ(timer.remaining(), hundredths(4301)) << "moved by the difference between the clocks";
+}
+
+TEST_F(CxxLayer, AfterArmsWhatTheModelSaysForAnyNumberOfMilliseconds) {
+    uint32_t x = 12345;
+    for (int k = 0; k < 2000; ++k) {
+        x = x * 1664525U + 1013904223U;
+        // Short ones, and any up to 16 days less a hundredth and a bit.
+        const uint32_t ms = k % 2 == 0 ? 1 + x % 2000 : 1 + x % 1382399980U;
+        delaygate::Timer timer;
+        ASSERT_FALSE(timer.after(std::chrono::milliseconds(ms)));
+        ASSERT_EQ(timer.remaining().count(), ModelAfterHundredths(ms)) << ms << " ms";
+    }
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(CxxLayer, DelaysAndPeriodsOfDaysAcrossMidnights) {

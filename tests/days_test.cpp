@@ -64,6 +64,12 @@ protected:
         }
         return periodic ? DelaygateTimerEvery(&own, 1) : DelaygateTimerPoll(&own, 1);
     }
+    // The same at a reading of the caller's, which the header judges inline
+    // where it can: a word with half days must go to the library.
+    static int32_t PlainAt(uint32_t t) {
+        fakeclock::Set(t % kDay);
+        return DelaygateTimerPollAt(Timer(), 1, static_cast<int32_t>(t % kDay));
+    }
     static int32_t Remaining(uint32_t t) {
         fakeclock::Set(t % kDay);
         return Numbered() ? DelaygateRemaining(kPos) : DelaygateTimerRemaining(&own);
@@ -78,7 +84,7 @@ private:
 
 // Every poll from the arming one on, `step` apart (at most 12 hours), and
 // the hundredth before the end and the end itself. The polls take turns:
-// the form for days, then a plain poll.
+// the form for days, a plain poll, a plain poll at a reading.
 std::vector<uint32_t> PollTimes(uint32_t start, uint32_t end, uint32_t step) {
     std::vector<uint32_t> times;
     for (uint32_t t = start + step; t < end - 1; t += step) {
@@ -112,15 +118,15 @@ TEST_P(Days, DelaysOfDaysEndToTheHundredthAcrossMidnights) {
             DelaygateTimerCancel(Timer());
             ASSERT_EQ(Long(c.start, c.hsec), DELAYGATE_STATUS_RUNNING);
             const uint32_t end = c.start + c.hsec;
-            bool plain = false;
+            int turn = 0;
             for (const uint32_t t : PollTimes(c.start, end, step)) {
                 const auto left = static_cast<int32_t>(end - t);
                 ASSERT_EQ(Remaining(t), left) << "at " << t - c.start << " after arming";
                 ASSERT_EQ(Running(), -1);
-                const int32_t answer = plain ? Plain(t, false) : Long(t, c.hsec);
-                ASSERT_EQ(answer, t < end ? -1 : 0)
-                    << (plain ? "plain" : "long") << " poll " << t - c.start << " after arming";
-                plain = !plain;
+                const int32_t answer = turn == 0 ? Long(t, c.hsec) : turn == 1 ? Plain(t, false) : PlainAt(t);
+                ASSERT_EQ(answer, t < end ? -1 : 0) << "poll " << turn << " (long, plain, plain at) "
+                                                    << t - c.start << " after arming";
+                turn = (turn + 1) % 3;
             }
             EXPECT_EQ(Running(), 0) << "idle after its end";
             EXPECT_EQ(Remaining(end + 1), 0);

@@ -650,3 +650,9 @@ int32_t ModelTimerRunning(Model *m, ModelTimerRef t) {
     const ModelTimer *timer = Checked(m, t, 0);
     return timer && timer->running ? -1 : 0;
 }
+
+int32_t ModelAfterHundredths(uint32_t milliseconds) {
+    /* A reading is the hundredth it falls in: the call that arms may come
+     * up to a hundredth after it. */
+    return (int32_t)((milliseconds + 9UL) / 10UL + 1UL);
+}

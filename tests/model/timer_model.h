@@ -149,6 +149,11 @@ int32_t ModelTimerLong(Model *m, ModelTimerRef t, int32_t hsec, int32_t now, int
 int32_t ModelRunning(Model *m, int32_t pos);
 int32_t ModelTimerRunning(Model *m, ModelTimerRef t);
 
+/* The hundredths the C++ layer's after(d) arms for d milliseconds (d > 0):
+ * d rounded up to whole hundredths, and one more, so that the delay never
+ * ends before d has passed. */
+int32_t ModelAfterHundredths(uint32_t milliseconds);
+
 /* The pure time-of-day arithmetic. */
 int32_t ModelDayHundredths(int32_t hours, int32_t minutes, int32_t seconds, int32_t hundredths);
 int32_t ModelClockHundredths(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t hundredths);
