@@ -17,6 +17,7 @@
 extern "C" {
 #endif
 
+/* NOLINTBEGIN(cppcoreguidelines-macro-usage): C99 has no constexpr */
 #define MODEL_DAY ((uint32_t)8640000UL)
 #define MODEL_HALF_DAY ((uint32_t)4320000UL)
 #define MODEL_SLOTS DELAYGATE_SLOT_COUNT
@@ -25,6 +26,7 @@ extern "C" {
  * only those a run has touched, which leaves room on an 8-bit chip. */
 #define MODEL_TRACKED_SLOTS 8
 #define MODEL_MAX_REPORTS 4
+/* NOLINTEND(cppcoreguidelines-macro-usage) */
 
 /* One timer: idle, running towards a deadline in hundredths of the day it
  * was armed in (a deadline may lie beyond that day's end), or paused with
@@ -127,9 +129,11 @@ void ModelResume(Model *m, int32_t pos);
 /* DelaygateUseClock. `chosen` is what the library is given: MODEL_NONE
  * (NULL), MODEL_CHOSEN (a clock that answers `value`) or MODEL_BASE_CLOCK
  * (a public clock of the time base). Answers the one it replaces. */
+/* NOLINTBEGIN(cppcoreguidelines-macro-usage): C99 has no constexpr */
 #define MODEL_NONE 0
 #define MODEL_CHOSEN 1
 #define MODEL_BASE_CLOCK 2
+/* NOLINTEND(cppcoreguidelines-macro-usage) */
 int ModelUseClock(Model *m, int chosen, int32_t value);
 /* The chosen clock's next read answers as before, the reads after it
  * `later` (in the day or not). */
