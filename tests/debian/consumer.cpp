@@ -7,7 +7,8 @@
 int main() {
     using namespace std::chrono_literals;
     delaygate::Timer timer;
-    const bool running = !timer.after(1h) && timer.remaining() == delaygate::hundredths(360000);
+    // after() arms a hundredth more than asked, so that it never ends early.
+    const bool running = !timer.after(1h) && timer.remaining() == delaygate::hundredths(360001);
     std::printf("C++ layer: %s\n", running ? "ok" : "FAILED");
     return running ? 0 : 1;
 }
