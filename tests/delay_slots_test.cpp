@@ -499,7 +499,7 @@ TEST(InlineCheck, APausedTimerNeverLooksRunning) {
             DelaygateTimerPauseAt(&timer, static_cast<int32_t>((armedAt + kHalfDay - kept) % kDay));
             ASSERT_EQ(DelaygateTimerRemaining(&timer), static_cast<int32_t>(kept));
             for (const uint32_t now : {0U, 1U, kept, armedAt, kHalfDay, kDay - 1}) {
-                EXPECT_EQ(DelaygateRunsAhead_(&timer, 100, static_cast<int32_t>(now)), 0)
+                EXPECT_EQ(DelaygateRunsAhead_(&timer, 100, static_cast<int32_t>(now), DELAYGATE_MAX_DELAY), 0)
                     << "kept " << kept << ", armed at " << armedAt << ", judged at " << now;
             }
         }

@@ -425,8 +425,9 @@ DELAYGATE_API DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler ha
  * (GCC and Clang on hosts and 32-bit cores with atomics), the header
  * judges that case itself, in one load, the half-day rule and a compare,
  * and calls the library for everything else: arming, an end, a cancel,
- * misuse, and any state of the word it does not know. The At operations
- * and DelaygateTimerStatus with DELAYGATE_POLL_AT go this way; they stay
+ * misuse, and any state of the word it does not know. The At operations,
+ * and DelaygateTimerStatus and DelaygateTimerLong with DELAYGATE_POLL_AT,
+ * go this way; they stay
  * exported functions too (taking their address gives the exported one).
  * Define DELAYGATE_NO_INLINE to call the library every time.
  *
@@ -453,14 +454,15 @@ DELAYGATE_API DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler ha
 /* NOLINTEND(cppcoreguidelines-macro-usage) */
 
 /* 1 when the poll of `timer` with `hsec` at `now` is the common case: it
- * runs, hsec is a valid delay or period, `now` a reading of the day, and
- * the deadline lies ahead; 0 when the library must look. */
-DELAYGATE_INLINE_ int DelaygateRunsAhead_(const DelaygateTimer *timer, int32_t hsec, int32_t now) {
+ * runs, hsec is a valid delay or period (1 .. longest), `now` a reading of
+ * the day, and the deadline lies ahead; 0 when the library must look. */
+DELAYGATE_INLINE_ int DelaygateRunsAhead_(const DelaygateTimer *timer, int32_t hsec, int32_t now,
+                                          uint32_t longest) {
     const uint32_t kRunningState = 0x80000000UL;
     const uint32_t kHalfDay = 4320000UL;
     const uint32_t kDay = 8640000UL;
     uint32_t ahead = 0;
-    if (timer == DELAYGATE_NULL_ || DELAYGATE_U32_(hsec) - 1U >= kHalfDay ||
+    if (timer == DELAYGATE_NULL_ || DELAYGATE_U32_(hsec) - 1U >= longest ||
         DELAYGATE_U32_(now) >= kDay) {
         return 0;
     }
@@ -477,21 +479,35 @@ DELAYGATE_INLINE_ int DelaygateRunsAhead_(const DelaygateTimer *timer, int32_t h
 
 DELAYGATE_INLINE_ int32_t DelaygateTimerPollAtInline_(DelaygateTimer *timer, int32_t hsec,
                                                       int32_t now) {
-    return DelaygateRunsAhead_(timer, hsec, now) != 0 ? -1
-                                                      : (DelaygateTimerPollAt)(timer, hsec, now);
+    return DelaygateRunsAhead_(timer, hsec, now, DELAYGATE_MAX_DELAY) != 0
+               ? -1
+               : (DelaygateTimerPollAt)(timer, hsec, now);
 }
 
 DELAYGATE_INLINE_ int32_t DelaygateTimerEveryAtInline_(DelaygateTimer *timer, int32_t hsec,
                                                        int32_t now) {
-    return DelaygateRunsAhead_(timer, hsec, now) != 0 ? -1
-                                                      : (DelaygateTimerEveryAt)(timer, hsec, now);
+    return DelaygateRunsAhead_(timer, hsec, now, DELAYGATE_MAX_PERIOD) != 0
+               ? -1
+               : (DelaygateTimerEveryAt)(timer, hsec, now);
 }
 
 DELAYGATE_INLINE_ int32_t DelaygateTimerStatusInline_(DelaygateTimer *timer, int32_t hsec,
                                                       int32_t now, int32_t how) {
-    return (how & DELAYGATE_POLL_AT) != 0 && DelaygateRunsAhead_(timer, hsec, now) != 0
+    return (how & DELAYGATE_POLL_AT) != 0 &&
+                   DelaygateRunsAhead_(timer, hsec, now, DELAYGATE_MAX_DELAY) != 0
                ? DELAYGATE_STATUS_RUNNING
                : (DelaygateTimerStatus)(timer, hsec, now, how);
+}
+
+/* A delay of days runs with half days in its word, which the check above
+ * never takes for a running timer: only a timer within its last half day
+ * is judged here. */
+DELAYGATE_INLINE_ int32_t DelaygateTimerLongInline_(DelaygateTimer *timer, int32_t hsec,
+                                                    int32_t now, int32_t how) {
+    return (how & DELAYGATE_POLL_AT) != 0 &&
+                   DelaygateRunsAhead_(timer, hsec, now, DELAYGATE_MAX_LONG) != 0
+               ? DELAYGATE_STATUS_RUNNING
+               : (DelaygateTimerLong)(timer, hsec, now, how);
 }
 
 /* NOLINTBEGIN(cppcoreguidelines-macro-usage): the exported names, inline */
@@ -499,6 +515,7 @@ DELAYGATE_INLINE_ int32_t DelaygateTimerStatusInline_(DelaygateTimer *timer, int
 #define DelaygateTimerEveryAt(timer, hsec, now) DelaygateTimerEveryAtInline_(timer, hsec, now)
 #define DelaygateTimerStatus(timer, hsec, now, how) \
     DelaygateTimerStatusInline_(timer, hsec, now, how)
+#define DelaygateTimerLong(timer, hsec, now, how) DelaygateTimerLongInline_(timer, hsec, now, how)
 /* NOLINTEND(cppcoreguidelines-macro-usage) */
 #endif
 

@@ -2,6 +2,10 @@
 // running word with half days on its way (timer_word.h). In a file of its
 // own, so that firmware that never arms one, and never resumes a timer,
 // links none of it.
+// This file defines a function whose common case the public header
+// otherwise judges inline: it must see its plain declaration.
+#define DELAYGATE_NO_INLINE 1 // NOLINT(cppcoreguidelines-macro-usage): read by the header
+
 #include "clock_seam.h"
 #include "delaygate/delaygate.h"
 #include "time_units.h"
