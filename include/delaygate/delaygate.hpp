@@ -145,6 +145,16 @@ constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexce
     return whole;
 }
 
+// after() and every() sit in the loops that poll: inlined where the
+// compiler lets us say so, so that a pass at -O2 pays no call per timer
+// (the duration then folds to a constant, and the header's inline check
+// does the rest).
+#if defined(__GNUC__)
+#define DELAYGATE_POLL_INLINE_ __attribute__((always_inline)) inline // NOLINT(cppcoreguidelines-macro-usage)
+#else
+#define DELAYGATE_POLL_INLINE_ inline // NOLINT(cppcoreguidelines-macro-usage)
+#endif
+
 // The hundredths after(d) arms for a positive d of h whole hundredths: one
 // more, since the arming reading may lie up to a hundredth after the call.
 // A clamped h stays as it is (misuse either way).
@@ -158,7 +168,7 @@ constexpr std::int32_t NeverEarly(std::int32_t h) noexcept {
 // end is never lost. A delay of zero or less is over at once: the poll
 // gets 0, which cancels.
 template <typename Rep, typename Period, typename Status>
-bool After(std::chrono::duration<Rep, Period> d, Status status) noexcept {
+DELAYGATE_POLL_INLINE_ bool After(std::chrono::duration<Rep, Period> d, Status status) noexcept {
     std::int32_t h = kNaNArgument;
     if (!IsNaN(d)) {
         h = ToHundredths(d);
@@ -170,7 +180,7 @@ bool After(std::chrono::duration<Rep, Period> d, Status status) noexcept {
 // The common body of every every(). A period of zero is misuse, not a
 // cancel, and the library is told the period as the caller gave it.
 template <typename Rep, typename Period, typename Status>
-bool Every(std::chrono::duration<Rep, Period> d, Status status) noexcept {
+DELAYGATE_POLL_INLINE_ bool Every(std::chrono::duration<Rep, Period> d, Status status) noexcept {
     const std::int32_t h = IsNaN(d) ? kNaNArgument : ToHundredths(d);
     return status(h, DELAYGATE_POLL_EVERY | DELAYGATE_POLL_NO_CANCEL) == DELAYGATE_STATUS_OVER;
 }
