@@ -14,6 +14,16 @@
 
 using namespace delaygate;
 
+namespace {
+
+// The running word of a deadline with half days after it: laid out as it
+// always was with none, as a way of days with some.
+uint32_t WordOf(uint32_t deadline, uint32_t halfDays) {
+    return halfDays == 0 ? kRunning | deadline : kWayOfDays | (halfDays << kHalfDaysShift) | deadline;
+}
+
+} // namespace
+
 uint32_t delaygate::RunningWord(uint32_t reading, uint32_t ahead) {
     // At most 31 rounds, each a subtraction: no division, which an 8-bit
     // core makes in a call of hundreds of cycles.
@@ -22,8 +32,7 @@ uint32_t delaygate::RunningWord(uint32_t reading, uint32_t ahead) {
         ahead -= kHundredthsPerHalfDay;
         ++halfDays;
     }
-    const uint32_t deadline = reading + ahead;
-    return halfDays == 0 ? kRunning | deadline : kWayOfDays | (halfDays << kHalfDaysShift) | deadline;
+    return WordOf(reading + ahead, halfDays);
 }
 
 uint32_t delaygate::StepHalfDays(uint32_t word, uint32_t judged) {
@@ -38,7 +47,7 @@ uint32_t delaygate::StepHalfDays(uint32_t word, uint32_t judged) {
     if (deadline > judged && judged >= kHundredthsPerDay) {
         deadline -= kHundredthsPerDay; // the day has turned: keep below two days
     }
-    return halfDays == 0 ? kRunning | deadline : kWayOfDays | (halfDays << kHalfDaysShift) | deadline;
+    return WordOf(deadline, halfDays);
 }
 
 namespace {

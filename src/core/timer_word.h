@@ -84,12 +84,6 @@ inline uint32_t JudgedReading(uint32_t deadline, uint32_t reading) {
     return reading;
 }
 
-// Hundredths from reading to deadline; 0 once it is reached.
-inline uint32_t Left(uint32_t deadline, uint32_t reading) {
-    const uint32_t judged = JudgedReading(deadline, reading);
-    return deadline > judged ? deadline - judged : 0;
-}
-
 // The running word whose end lies `ahead` hundredths (1 .. kLongest) after
 // `reading` (below a day): the deadline at most half a day ahead, and the
 // rest as whole half days. Out of line, in long_timer.cpp: only delays and
