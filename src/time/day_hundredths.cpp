@@ -15,25 +15,44 @@ extern "C" int32_t DayHundredths(int32_t hours, int32_t minutes, int32_t seconds
     return ToSigned(sum);
 }
 
+namespace {
+
+// A field brought into its range, so that the result stays below one day
+// even for a record that ReadClock did not fill. By subtraction: no
+// division, which a small core makes in a call, and a field in its range,
+// as every clock's are, costs one compare.
+inline uint8_t Reduced(uint8_t field, uint8_t range) {
+    while (field >= range) {
+        field = static_cast<uint8_t>(field - range);
+    }
+    return field;
+}
+
+} // namespace
+
 extern "C" int32_t ClockHundredths(ClockReading reading) {
-    // Reducing every field first keeps the result below one day even for a
-    // record that was not filled by ReadClock. By subtraction: no division,
-    // which a small core makes in a call, and a field in its range, as
-    // every clock's are, costs one compare.
-    const auto reduce = [](uint8_t field, uint8_t range) {
-        while (field >= range) {
-            field = static_cast<uint8_t>(field - range);
-        }
-        return field;
-    };
+#if defined(__AVR__)
     // The same sum as DayHundredths of the reduced fields, weighed in two
     // 16-bit parts (minutes of the day, hundredths of the minute) so that
     // an 8-bit core multiplies 16 by 16 bits once.
-    const auto minutes = static_cast<uint16_t>(reduce(reading.hours, kHoursPerDay) * kMinutesPerHour +
-                                               reduce(reading.minutes, kMinutesPerHour));
+    const auto minutes = static_cast<uint16_t>(Reduced(reading.hours, kHoursPerDay) * kMinutesPerHour +
+                                               Reduced(reading.minutes, kMinutesPerHour));
     const auto withinMinute = static_cast<uint16_t>(
-        reduce(reading.seconds, kSecondsPerMinute) * kHundredthsPerSecond +
-        reduce(reading.hundredths, kHundredthsPerSecond));
+        Reduced(reading.seconds, kSecondsPerMinute) * kHundredthsPerSecond +
+        Reduced(reading.hundredths, kHundredthsPerSecond));
     constexpr uint16_t kMinute = kHundredthsPerMinute;
     return static_cast<int32_t>(static_cast<uint32_t>(minutes) * kMinute + withinMinute);
+#else
+    // The fields weigh in from the hours down, each unit the range of the
+    // next: one loop over a table, the fewest bytes on a 32-bit core.
+    const uint8_t fields[] = {reading.hours, reading.minutes, reading.seconds, reading.hundredths};
+    static const uint8_t kRanges[] = {kHoursPerDay, kMinutesPerHour, kSecondsPerMinute,
+                                      kHundredthsPerSecond};
+    static_assert(sizeof fields == sizeof kRanges, "a range for each field");
+    uint32_t sum = 0;
+    for (unsigned k = 0; k < sizeof fields; ++k) {
+        sum = sum * kRanges[k] + Reduced(fields[k], kRanges[k]);
+    }
+    return static_cast<int32_t>(sum);
+#endif
 }
