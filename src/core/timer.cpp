@@ -128,14 +128,17 @@ constexpr bool kReadingKept = false; // ForDays reads the clock
 #endif
 
 // Every misuse this file tells goes through one call, out of line and
-// cold: the valid path pays a compare and a branch at each site.
-[[gnu::noinline, gnu::cold]] void TellMisuse(int32_t what, int32_t pos, int32_t value) {
-    Tell(what, pos, value);
+// cold: the valid path pays a compare and a branch at each site, and
+// passes what it tells in the fewest registers.
+[[gnu::noinline, gnu::cold]] void TellMisuse(uint8_t what, Slot pos, int32_t value) {
+    if (Linked(&ReportMisuseAt)) {
+        ReportMisuseAt(what, pos, value);
+    }
 }
 
 // A clock the application chose answered `reading`, outside the day.
 inline void TellBadClock(int32_t pos, uint32_t reading) {
-    TellMisuse(DELAYGATE_MISUSE_CLOCK, pos, ToSigned(reading));
+    TellMisuse(DELAYGATE_MISUSE_CLOCK, static_cast<Slot>(pos), ToSigned(reading));
 }
 
 // What the polls below are told: the public DELAYGATE_POLL_ flags, and
@@ -166,7 +169,7 @@ struct Judgement {
     judged.misuse = (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
     judged.refused = kStatusOver;
     if (!judged.valid) {
-        TellMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
+        TellMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, static_cast<Slot>(pos), hsec);
         judged.refused = judged.misuse;
     }
     return judged;
@@ -398,7 +401,7 @@ inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
 
 // A `now` outside the day's readings: told as misuse, and the operation
 // touches nothing. Out of line, as TellNullTimer is.
-inline void TellBadNow(int32_t pos, int32_t now) { TellMisuse(DELAYGATE_MISUSE_NOW, pos, now); }
+inline void TellBadNow(int32_t pos, int32_t now) { TellMisuse(DELAYGATE_MISUSE_NOW, static_cast<Slot>(pos), now); }
 
 inline bool BadNow(int32_t pos, int32_t now) {
     if (static_cast<uint32_t>(now) < kHundredthsPerDay) {
@@ -429,7 +432,7 @@ inline bool BadNow(int32_t pos, int32_t now) {
 } // namespace
 
 #if defined(DELAYGATE_FOLDED_SLOT_SITE)
-int32_t delaygate::PollWord(uint32_t* word, int32_t hsec, uint16_t site) {
+int32_t delaygate::PollWord(uint32_t* word, uint16_t site, int32_t hsec) {
     return PollOnClock<false>(word, hsec, NumberedSite{site});
 }
 #else

@@ -128,15 +128,26 @@ inline uint32_t LeftOf(uint32_t word, uint32_t reading) {
 // An 8-bit core is told the slot and whether the poll is periodic folded
 // into 16 bits, pos * 2 + periodic: the poll's three arguments then travel
 // in the registers a call may clobber, and it keeps two bytes, not five,
-// across its clock read. Elsewhere four arguments travel in registers.
+// across its clock read. hsec comes last, in the registers in which
+// Delaygate and DelaygateEvery receive it, so that they never move it.
+// Elsewhere four arguments travel in registers.
 #if defined(__AVR__) && DELAYGATE_SLOT_COUNT <= 32767
 #define DELAYGATE_FOLDED_SLOT_SITE 1 // NOLINT(cppcoreguidelines-macro-usage)
-int32_t PollWord(uint32_t* word, int32_t hsec, uint16_t site);
+int32_t PollWord(uint32_t* word, uint16_t site, int32_t hsec);
 inline int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
-    return PollWord(word, hsec, static_cast<uint16_t>(static_cast<uint16_t>(pos) * 2U + (periodic ? 1U : 0U)));
+    return PollWord(word, static_cast<uint16_t>(static_cast<uint16_t>(pos) * 2U + (periodic ? 1U : 0U)), hsec);
 }
 #else
 int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos);
+#endif
+
+// A slot number as the polls carry it: 16 bits where PollWord folds it,
+// so that on an 8-bit core a misuse report's arguments travel in
+// registers a call may clobber, and the poll body keeps two bytes of it.
+#if defined(DELAYGATE_FOLDED_SLOT_SITE)
+using Slot = int16_t;
+#else
+using Slot = int32_t;
 #endif
 
 // The same poll with a DELAYGATE_POLL_ sum, answering a status. `now`
@@ -213,6 +224,11 @@ int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, Read read) {
 // Defined in misuse.cpp, which a size build links only with
 // DelaygateOnMisuse (weak_link.h): without a handler, nobody is told.
 void ReportMisuse(int32_t what, int32_t pos, int32_t hsec) DELAYGATE_WEAK_REFERENCE;
+
+// ReportMisuse with `what` and the slot in the fewest registers: the one
+// report of the poll body, whose every call site then saves no register.
+// Defined in misuse.cpp beside ReportMisuse, and linked with it.
+void ReportMisuseAt(uint8_t what, Slot pos, int32_t value) DELAYGATE_WEAK_REFERENCE;
 
 // Every misuse is told through here.
 inline void Tell(int32_t what, int32_t pos, int32_t value) {
