@@ -120,7 +120,10 @@ T ExchangePointer(T* pointer, T value) {
 
 #elif defined(__GNUC__) || defined(__clang__)
 
-inline uint32_t LoadWord(const uint32_t* word) { return __atomic_load_n(word, __ATOMIC_ACQUIRE); }
+// Always inline: a load and a barrier take fewer bytes than a call.
+[[gnu::always_inline]] inline uint32_t LoadWord(const uint32_t* word) {
+    return __atomic_load_n(word, __ATOMIC_ACQUIRE);
+}
 
 // NOLINTNEXTLINE(readability-non-const-parameter): the builtin writes *word
 inline void StoreWord(uint32_t* word, uint32_t value) {
