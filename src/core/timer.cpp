@@ -63,10 +63,12 @@ uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
 
 #if defined(__OPTIMIZE_SIZE__) && !defined(DELAYGATE_SHORT_CLOCK_PATH)
 // One word: a given reading is below a day, so kReadTheClock can stand
-// for the clock, and the poll takes one argument fewer.
+// for the clock, and the poll takes one argument fewer. Out of line: an
+// arming poll reads twice, and a call is smaller than a second copy
+// (except on Cortex-M0, which pays 8 bytes for it).
 struct Reading {
     uint32_t now;
-    uint32_t operator()() const { return now < kHundredthsPerDay ? now : NowHundredths(); }
+    [[gnu::noinline]] uint32_t operator()() const { return now < kHundredthsPerDay ? now : NowHundredths(); }
 };
 inline Reading ReadTheClock() { return Reading{kReadTheClock}; }
 inline Reading GivenReading(uint32_t now) { return Reading{now}; }
