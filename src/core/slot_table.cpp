@@ -40,6 +40,12 @@ inline bool InTable(int32_t pos, int32_t hsec) {
     return false;
 }
 
+// One body for both plain polls. Built for size on a 32-bit core, each is
+// a jump here; an 8-bit core keeps a copy in each, where the jump would
+// cost its slot poll more cycles than the copy costs bytes.
+#if defined(__OPTIMIZE_SIZE__) && !defined(__AVR__)
+[[gnu::noinline]]
+#endif
 int32_t PollSlot(int32_t pos, int32_t hsec, bool periodic) {
     return InTable(pos, hsec) ? PollWord(&slots[pos].state_, hsec, periodic, pos) : kFalse;
 }
