@@ -68,7 +68,9 @@ uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
 // (except on Cortex-M0, which pays 8 bytes for it).
 struct Reading {
     uint32_t now;
-    [[gnu::noinline]] uint32_t operator()() const { return now < kHundredthsPerDay ? now : NowHundredths(); }
+    [[gnu::noinline]] uint32_t operator()() const {
+        return now < kHundredthsPerDay ? now : NowHundredths();
+    }
 };
 inline Reading ReadTheClock() { return Reading{kReadTheClock}; }
 inline Reading GivenReading(uint32_t now) { return Reading{now}; }
@@ -171,7 +173,8 @@ struct Judgement {
     judged.misuse = (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
     judged.refused = kStatusOver;
     if (!judged.valid) {
-        TellMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, static_cast<Slot>(pos), hsec);
+        TellMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY,
+                   static_cast<Slot>(pos), hsec);
         judged.refused = judged.misuse;
     }
     return judged;
@@ -403,7 +406,9 @@ inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
 
 // A `now` outside the day's readings: told as misuse, and the operation
 // touches nothing. Out of line, as TellNullTimer is.
-inline void TellBadNow(int32_t pos, int32_t now) { TellMisuse(DELAYGATE_MISUSE_NOW, static_cast<Slot>(pos), now); }
+inline void TellBadNow(int32_t pos, int32_t now) {
+    TellMisuse(DELAYGATE_MISUSE_NOW, static_cast<Slot>(pos), now);
+}
 
 inline bool BadNow(int32_t pos, int32_t now) {
     if (static_cast<uint32_t>(now) < kHundredthsPerDay) {

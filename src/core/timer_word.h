@@ -135,7 +135,8 @@ inline uint32_t LeftOf(uint32_t word, uint32_t reading) {
 #define DELAYGATE_FOLDED_SLOT_SITE 1 // NOLINT(cppcoreguidelines-macro-usage)
 int32_t PollWord(uint32_t* word, uint16_t site, int32_t hsec);
 inline int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
-    return PollWord(word, static_cast<uint16_t>(static_cast<uint16_t>(pos) * 2U + (periodic ? 1U : 0U)), hsec);
+    const auto site = static_cast<uint16_t>(static_cast<uint16_t>(pos) * 2U + (periodic ? 1U : 0U));
+    return PollWord(word, site, hsec);
 }
 #else
 int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos);
