@@ -25,15 +25,20 @@ static_assert(kSlotCount > 0 && kSlotCount <= 1000000, "a slot count of 1 to 100
 // neighbouring slots do not fight over the cache line they share.
 DelaygateTimer slots[kSlotCount];
 
-// A slot number outside the table, told. Out of line and cold.
-[[gnu::noinline, gnu::cold]] void TellSlot(int32_t pos, int32_t hsec) {
+// A slot number outside the table, told; answers what a plain poll
+// answers for it, so that the poll ends in a jump here. Out of line and
+// cold.
+[[gnu::noinline, gnu::cold]] int32_t TellSlot(int32_t pos, int32_t hsec) {
     Tell(DELAYGATE_MISUSE_SLOT, pos, hsec);
+    return kFalse;
 }
+
+bool Within(int32_t pos) { return static_cast<uint32_t>(pos) < static_cast<uint32_t>(kSlotCount); }
 
 // True for a slot number in the table; otherwise tells the misuse handler.
 // Inline: on the valid path a compare and a branch.
 inline bool InTable(int32_t pos, int32_t hsec) {
-    if (static_cast<uint32_t>(pos) < static_cast<uint32_t>(kSlotCount)) {
+    if (Within(pos)) {
         return true;
     }
     TellSlot(pos, hsec);
@@ -47,7 +52,7 @@ inline bool InTable(int32_t pos, int32_t hsec) {
 [[gnu::noinline]]
 #endif
 int32_t PollSlot(int32_t pos, int32_t hsec, bool periodic) {
-    return InTable(pos, hsec) ? PollWord(&slots[pos].state_, hsec, periodic, pos) : kFalse;
+    return Within(pos) ? PollWord(&slots[pos].state_, hsec, periodic, pos) : TellSlot(pos, hsec);
 }
 
 } // namespace
