@@ -63,12 +63,17 @@ uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
 
 #if defined(__OPTIMIZE_SIZE__) && !defined(DELAYGATE_SHORT_CLOCK_PATH)
 // One word: a given reading is below a day, so kReadTheClock can stand
-// for the clock, and the poll takes one argument fewer. Out of line: an
-// arming poll reads twice, and a call is smaller than a second copy
-// (except on Cortex-M0, which pays 8 bytes for it).
+// for the clock, and the poll takes one argument fewer. Out of line
+// where a call is smaller than the second copy an arming poll's second
+// reading would make; not on Cortex-M0, whose calls cost more.
+#if defined(__ARM_ARCH_6M__)
+#define DELAYGATE_READING_CALL_ inline // NOLINT(cppcoreguidelines-macro-usage)
+#else
+#define DELAYGATE_READING_CALL_ [[gnu::noinline]] // NOLINT(cppcoreguidelines-macro-usage)
+#endif
 struct Reading {
     uint32_t now;
-    [[gnu::noinline]] uint32_t operator()() const {
+    DELAYGATE_READING_CALL_ uint32_t operator()() const {
         return now < kHundredthsPerDay ? now : NowHundredths();
     }
 };
