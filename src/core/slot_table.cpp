@@ -33,6 +33,7 @@ DelaygateTimer slots[kSlotCount];
     return kFalse;
 }
 
+// True for a slot number in the table; tells nobody.
 bool Within(int32_t pos) { return static_cast<uint32_t>(pos) < static_cast<uint32_t>(kSlotCount); }
 
 // True for a slot number in the table; otherwise tells the misuse handler.
