@@ -22,6 +22,7 @@ EXE = None
 TIME_BASE = os.environ.get("DELAYGATE_TIME_BASE", "local")
 STEADY = TIME_BASE == "steady"
 LOCAL_ONLY = "the steady time base does not follow the wall clock"
+DAY_SECONDS = 86400
 
 
 def find_libfaketime():
@@ -203,8 +204,14 @@ class WallClockChanges(FakeTimeCase):
         handle, offset_file = tempfile.mkstemp(prefix="delaygate-offset-")
         os.close(handle)
         self.addCleanup(os.unlink, offset_file)
+        # The wall clock runs at its real pace from about noon UTC, whatever
+        # the real time of day. Set back across midnight, a reading would
+        # fall in the day before, which the midnight rule (it only moves a
+        # reading forward) takes as past the short delay's deadline.
+        now = time.time()
+        to_noon = int(now - now % DAY_SECONDS + DAY_SECONDS // 2 - now)
         with open(offset_file, "w") as f:
-            f.write("+0\n")
+            f.write("%+d\n" % to_noon)
         console = self.start(self.environment(
             "UTC", FAKETIME_TIMESTAMP_FILE=offset_file, FAKETIME_NO_CACHE="1",
             DONT_FAKE_MONOTONIC="1"), args=("--clock", clock) if clock else ())
@@ -212,7 +219,7 @@ class WallClockChanges(FakeTimeCase):
         armed = time.monotonic()
         self.assertPoll(console, 2, 4140000, -1, "arming 11.5 h")
         with open(offset_file, "w") as f:
-            f.write("-3600\n")  # the clock set back an hour
+            f.write("%+d\n" % (to_noon - 3600))  # the clock set back an hour
         # On the local time of day, more than 12 h - 1 h left is taken to
         # be over; a steady clock does not see the step.
         self.assertPoll(console, 2, 4140000, -1 if steady else 0,
