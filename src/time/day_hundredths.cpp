@@ -1,4 +1,6 @@
 // Weighing a time of day into hundredths since local midnight.
+#include <stddef.h>
+
 #include "delaygate/delaygate.h"
 #include "time_units.h"
 
@@ -44,14 +46,20 @@ extern "C" int32_t ClockHundredths(ClockReading reading) {
     return static_cast<int32_t>(static_cast<uint32_t>(minutes) * kMinute + withinMinute);
 #else
     // The fields weigh in from the hours down, each unit the range of the
-    // next: one loop over a table, the fewest bytes on a 32-bit core.
-    const uint8_t fields[] = {reading.hours, reading.minutes, reading.seconds, reading.hundredths};
-    static const uint8_t kRanges[] = {kHoursPerDay, kMinutesPerHour, kSecondsPerMinute,
-                                      kHundredthsPerSecond};
-    static_assert(sizeof fields == sizeof kRanges, "a range for each field");
+    // next: one loop over a table of where each lies in the record and its
+    // range, the fewest bytes on a 32-bit core.
+    struct Field {
+        uint8_t offset;
+        uint8_t range;
+    };
+    static const Field kFields[] = {{offsetof(ClockReading, hours), kHoursPerDay},
+                                    {offsetof(ClockReading, minutes), kMinutesPerHour},
+                                    {offsetof(ClockReading, seconds), kSecondsPerMinute},
+                                    {offsetof(ClockReading, hundredths), kHundredthsPerSecond}};
+    const auto* record = static_cast<const uint8_t*>(static_cast<const void*>(&reading));
     uint32_t sum = 0;
-    for (unsigned k = 0; k < sizeof fields; ++k) {
-        sum = sum * kRanges[k] + Reduced(fields[k], kRanges[k]);
+    for (const Field& field : kFields) {
+        sum = sum * field.range + Reduced(record[field.offset], field.range);
     }
     return static_cast<int32_t>(sum);
 #endif
