@@ -70,7 +70,7 @@ uint32_t DayHundredthsNow() {
 
 } // namespace
 
-uint32_t delaygate::NowHundredths() { return delaygate::ChosenOr(DayHundredthsNow); }
+uint32_t delaygate::NowHundredths() { return delaygate::NowOnBase(DayHundredthsNow); }
 
 uint32_t delaygate::BaseNowHundredths() { return DayHundredthsNow(); }
 

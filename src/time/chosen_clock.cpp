@@ -10,3 +10,9 @@ DelaygateClock delaygate::chosenClock = nullptr;
 extern "C" DelaygateClock DelaygateUseClock(DelaygateClock clock) {
     return delaygate::ExchangePointer(&delaygate::chosenClock, clock);
 }
+
+#if defined(DELAYGATE_LINKED_WHEN_CALLED)
+// Linked with DelaygateUseClock; the bases reach it through a weak
+// reference (clock_seam.h).
+uint32_t delaygate::NowOnChosenClock() { return ChosenOr(BaseNowHundredths); }
+#endif

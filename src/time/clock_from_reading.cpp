@@ -9,7 +9,7 @@ uint32_t FromReadClock() { return static_cast<uint32_t>(ClockHundredths(ReadCloc
 
 } // namespace
 
-uint32_t delaygate::NowHundredths() { return delaygate::ChosenOr(FromReadClock); }
+uint32_t delaygate::NowHundredths() { return delaygate::NowOnBase(FromReadClock); }
 
 uint32_t delaygate::BaseNowHundredths() { return FromReadClock(); }
 

@@ -46,6 +46,23 @@ inline uint32_t ChosenOr(Base base) {
     return chosen == nullptr ? base() : static_cast<uint32_t>(chosen());
 }
 
+// The chosen clock's reading, or the build's base when none is chosen.
+// Defined in chosen_clock.cpp where a size build links only what is
+// called (weak_link.h): each base's NowHundredths reaches it through a
+// weak reference, so that a firmware that never calls DelaygateUseClock
+// carries no check for a chosen clock.
+uint32_t NowOnChosenClock() DELAYGATE_WEAK_REFERENCE;
+
+// What each base's NowHundredths answers, given the base's own reading.
+template <typename Base>
+inline uint32_t NowOnBase(Base base) {
+#if defined(DELAYGATE_LINKED_WHEN_CALLED)
+    return Linked(&NowOnChosenClock) ? NowOnChosenClock() : base();
+#else
+    return ChosenOr(base);
+#endif
+}
+
 // The steady clock's reading, 0..8639999, whatever the base. Defined on
 // hosts, by the platform's steady clock.
 uint32_t SteadyNowHundredths();
