@@ -231,7 +231,7 @@ void ReportMisuse(int32_t what, int32_t pos, int32_t hsec) DELAYGATE_WEAK_REFERE
 // Defined in misuse.cpp beside ReportMisuse, and linked with it.
 void ReportMisuseAt(uint8_t what, Slot pos, int32_t value) DELAYGATE_WEAK_REFERENCE;
 
-// Every misuse is told through here.
+// Every misuse is told through here, but the poll body's (ReportMisuseAt).
 inline void Tell(int32_t what, int32_t pos, int32_t value) {
     if (Linked(&ReportMisuse)) {
         ReportMisuse(what, pos, value);
