@@ -57,7 +57,12 @@ uint32_t NowOnChosenClock() DELAYGATE_WEAK_REFERENCE;
 template <typename Base>
 inline uint32_t NowOnBase(Base base) {
 #if defined(DELAYGATE_LINKED_WHEN_CALLED)
-    return Linked(&NowOnChosenClock) ? NowOnChosenClock() : base();
+    // Called through a pointer the compiler cannot see through: GCC never
+    // makes a weak function's call a tail call on ARM, and the pointer's
+    // jump is the smaller code on every core.
+    uint32_t (*chosen)() = &NowOnChosenClock;
+    __asm__("" : "+r"(chosen));
+    return chosen != nullptr ? chosen() : base();
 #else
     return ChosenOr(base);
 #endif
