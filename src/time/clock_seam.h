@@ -50,7 +50,7 @@ inline uint32_t ChosenOr(Base base) {
 // Defined in chosen_clock.cpp where a size build links only what is
 // called (weak_link.h): each base's NowHundredths reaches it through a
 // weak reference, so that a firmware that never calls DelaygateUseClock
-// carries no check for a chosen clock.
+// tests only that reference, and carries no load of a chosen clock.
 uint32_t NowOnChosenClock() DELAYGATE_WEAK_REFERENCE;
 
 // What each base's NowHundredths answers, given the base's own reading.
@@ -59,7 +59,7 @@ inline uint32_t NowOnBase(Base base) {
 #if defined(DELAYGATE_LINKED_WHEN_CALLED)
     // Called through a pointer the compiler cannot see through: GCC never
     // makes a weak function's call a tail call on ARM, and the pointer's
-    // jump is the smaller code on every core.
+    // jump is no larger on any core.
     uint32_t (*chosen)() = &NowOnChosenClock;
     __asm__("" : "+r"(chosen));
     return chosen != nullptr ? chosen() : base();
