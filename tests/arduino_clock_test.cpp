@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "clock_seam.h"
 #include "delaygate/delaygate.h"
 #include "hold.h"
 #include "millis_day.h"
@@ -28,6 +29,14 @@ namespace {
 
 constexpr uint32_t kDay = 8640000;
 constexpr uint64_t kWrap = uint64_t{1} << 32;
+constexpr uint64_t kMsPerDay = 86400000;
+
+// The dated reading `ms` milliseconds after start-up: the day since
+// start-up modulo the cycle of 32 days, and the time of day.
+uint32_t DatedSinceStartUp(uint64_t ms) {
+    return delaygate::Dated(static_cast<uint32_t>(ms / kMsPerDay % 32),
+                            static_cast<uint32_t>(ms % kMsPerDay / 10));
+}
 
 // The table's time after `ms` milliseconds since start-up, as a reading.
 uint32_t ReadAt(uint64_t ms) {
@@ -50,6 +59,44 @@ TEST(ArduinoClock, TimeOfDayRunsOnAcrossFortyWrapsOfMillis) {
     for (const uint64_t ms : {41 * kWrap - 2000, 41 * kWrap - 10, 41 * kWrap, 41 * kWrap + 990}) {
         ASSERT_EQ(ReadAt(ms), ms / 10 % kDay) << "at " << ms << " ms since start-up";
     }
+}
+
+TEST(ArduinoClock, TheDayCountRunsOnAcrossWrapsOfMillis) {
+    // A delay of days is judged by the day as well as the time of day: the
+    // count must run on across each wrap of millis(), though 2^32 ms is not
+    // a whole number of days, and around its own cycle of 32 days. Read
+    // every 5 days (every top-bit change of millis() is seen), each reading
+    // must lie the time since the first on from it, to the hundredth:
+    // steps of whole hundredths keep the first's place in its hundredth.
+    constexpr uint64_t kStep = uint64_t{5} * kMsPerDay + 4320;
+    const uint64_t first = 50 * kWrap + 70;
+    for (uint64_t ms = 45 * kWrap; ms < first; ms += kWrap / 4) {
+        ReadAt(ms); // catch the clock up to this time, as a running program would
+    }
+    fakeMillis = static_cast<uint32_t>(first);
+    const uint32_t start = delaygate::BaseDated();
+    for (uint64_t ms = first; ms < first + 12 * kWrap; ms += kStep) {
+        fakeMillis = static_cast<uint32_t>(ms);
+        const uint64_t since = (ms - first) / 10 % (uint64_t{32} * kDay);
+        ASSERT_EQ(delaygate::Span(start, delaygate::BaseDated()), since)
+            << "at " << ms - first << " ms on, after " << (ms - first) / kWrap << " wraps";
+    }
+}
+
+TEST(ArduinoClock, ADelayOfDaysEndsAtItsPointAcrossAWrapWithoutPollsBetween) {
+    const uint64_t start = 20 * kWrap - 3 * kMsPerDay; // three days before a wrap
+    for (uint64_t ms = 14 * kWrap; ms < start; ms += kWrap / 4) {
+        ReadAt(ms);
+    }
+    fakeMillis = static_cast<uint32_t>(start);
+    DelaygateTimer timer = DELAYGATE_TIMER_INIT;
+    const int32_t fiveDays = 5 * static_cast<int32_t>(kDay);
+    ASSERT_EQ(DelaygateTimerLong(&timer, fiveDays, 0, 0), DELAYGATE_STATUS_RUNNING);
+    fakeMillis = static_cast<uint32_t>(start + 5 * kMsPerDay - 10);
+    EXPECT_EQ(DelaygateTimerRemaining(&timer), 1) << "a hundredth before its end, past the wrap";
+    EXPECT_EQ(DelaygateTimerLong(&timer, fiveDays, 0, 0), DELAYGATE_STATUS_RUNNING);
+    fakeMillis = static_cast<uint32_t>(start + 5 * kMsPerDay);
+    EXPECT_EQ(DelaygateTimerLong(&timer, fiveDays, 0, 0), DELAYGATE_STATUS_OVER) << "five days on";
 }
 
 TEST(ArduinoClock, DelayAndPeriodRunAcrossAWrap) {
@@ -92,7 +139,7 @@ TEST(MillisDay, AddingTheMillisecondsSinceEqualsTheTimeSinceStartUp) {
     // The state cores without atomics keep: from start-up (midnight), moved
     // on by gaps from 0 to just under 2^32 ms, across wraps of millis() and
     // of the day, on and off a hundredth. Every reading must be the time
-    // since start-up modulo a day, to the hundredth.
+    // since start-up, to the hundredth, with its day in the cycle.
     delaygate::MillisDay day{};
     uint64_t ms = 0;
     uint32_t x = 20261214;
@@ -106,6 +153,7 @@ TEST(MillisDay, AddingTheMillisecondsSinceEqualsTheTimeSinceStartUp) {
         ms += gap;
         const uint32_t got = delaygate::AdvanceTo(&day, static_cast<uint32_t>(ms));
         ASSERT_EQ(got, ms / 10 % kDay) << "at " << ms << " ms, after a gap of " << gap;
+        ASSERT_EQ(delaygate::DatedOf(&day), DatedSinceStartUp(ms)) << "at " << ms << " ms";
     }
 }
 

@@ -15,6 +15,14 @@ namespace {
 
 using fakeclock::At;
 
+// Built twice: on the fake as the application's clock, which gives the
+// time of day alone, and as a time base that keeps a date.
+#ifdef DELAYGATE_TEST_DATED_FAKE
+bool KeepsDate() { return true; }
+#else
+bool KeepsDate() { return false; }
+#endif
+
 constexpr uint32_t kDay = 8640000;
 constexpr uint32_t kHalfDay = 4320000;
 constexpr uint32_t kHour = 360000;
@@ -52,13 +60,13 @@ protected:
     // The form for days at time t (any number of days on: the clock reads
     // its time of day).
     static int32_t Long(uint32_t t, uint32_t hsec, int32_t how = 0) {
-        fakeclock::Set(t % kDay);
+        fakeclock::SetSince(t);
         const auto h = static_cast<int32_t>(hsec);
         return Numbered() ? DelaygateLong(kPos, h, 0, how) : DelaygateTimerLong(&own, h, 0, how);
     }
     // A plain poll at time t, which follows a delay of days as well.
     static int32_t Plain(uint32_t t, bool periodic) {
-        fakeclock::Set(t % kDay);
+        fakeclock::SetSince(t);
         if (Numbered()) {
             return periodic ? DelaygateEvery(kPos, 1) : Delaygate(kPos, 1);
         }
@@ -67,11 +75,11 @@ protected:
     // The same at a reading of the caller's, which the header judges inline
     // where it can: a word with half days must go to the library.
     static int32_t PlainAt(uint32_t t) {
-        fakeclock::Set(t % kDay);
+        fakeclock::SetSince(t);
         return DelaygateTimerPollAt(Timer(), 1, static_cast<int32_t>(t % kDay));
     }
     static int32_t Remaining(uint32_t t) {
-        fakeclock::Set(t % kDay);
+        fakeclock::SetSince(t);
         return Numbered() ? DelaygateRemaining(kPos) : DelaygateTimerRemaining(&own);
     }
     static int32_t Running() {
@@ -175,7 +183,7 @@ TEST_P(Days, PauseAndResumeKeepTheWholeTimeLeft) {
     const uint32_t start = At(22, 0, 0);
     ASSERT_EQ(Long(start, 48 * kHour), DELAYGATE_STATUS_RUNNING);
     ASSERT_EQ(Long(start + 12 * kHour, 48 * kHour), DELAYGATE_STATUS_RUNNING);
-    fakeclock::Set((start + 20 * kHour) % kDay);
+    fakeclock::SetSince(start + 20 * kHour);
     DelaygateTimerPause(Timer());
     EXPECT_EQ(Running(), 0) << "paused";
     // Paused for three days and a bit, with no poll at all.
@@ -195,25 +203,30 @@ TEST_P(Days, ADelayThatMidnightLetRunKeepsItsTimeThroughPauseAndResume) {
     // between its readings runs to its end. Paused and resumed with more
     // than half a day left, it used to end at its next poll.
     const uint32_t hsec = 20 * kHour;
-    fakeclock::Set(At(23, 59, 59, 99));
-    fakeclock::MoveAfterNextRead(At(0, 0, 0));
+    const uint32_t armed = At(23, 59, 59, 99);
+    fakeclock::SetSince(armed);
+    fakeclock::MoveSinceAfterNextRead(kDay);
     ASSERT_EQ(Numbered() ? Delaygate(kPos, static_cast<int32_t>(hsec))
                          : DelaygateTimerPoll(&own, static_cast<int32_t>(hsec)),
               -1);
     reports.clear(); // the plain poll tells the delay over half a day
-    const uint32_t due = At(23, 59, 59, 99) + hsec - kDay; // the time of day it ends
-    fakeclock::Set(At(0, 0, 1));
+    const uint32_t due = armed + hsec; // when it ends
+    fakeclock::SetSince(kDay + At(0, 0, 1));
     DelaygateTimerPause(Timer());
-    const auto kept = static_cast<int32_t>(due - At(0, 0, 1));
+    const auto kept = static_cast<int32_t>(due - (kDay + At(0, 0, 1)));
     ASSERT_GT(kept, static_cast<int32_t>(kHalfDay));
-    fakeclock::Set(At(1, 0, 0));
+    const uint32_t resumed = kDay + At(1, 0, 0);
+    fakeclock::SetSince(resumed);
     DelaygateTimerResume(Timer());
-    const uint32_t end = At(1, 0, 0) + static_cast<uint32_t>(kept);
-    EXPECT_EQ(Plain(At(1, 0, 1), false), -1) << "its next poll";
+    const uint32_t end = resumed + static_cast<uint32_t>(kept);
+    EXPECT_EQ(Plain(resumed + 1, false), -1) << "its next poll";
     if (Numbered()) {
-        EXPECT_EQ(DelaygateNextDue(), static_cast<int32_t>(end - At(1, 0, 1)));
+        // What is left, and never more than half a day on a clock that
+        // keeps no date: a loop that sleeps on it must poll again by then.
+        const uint32_t left = end - (resumed + 1);
+        EXPECT_EQ(DelaygateNextDue(), static_cast<int32_t>(KeepsDate() ? left : kHalfDay));
     }
-    EXPECT_EQ(Plain(At(12, 0, 0), false), -1);
+    EXPECT_EQ(Plain(kDay + At(12, 0, 0), false), -1);
     EXPECT_EQ(Plain(end - 1, false), -1);
     EXPECT_EQ(Plain(end, false), 0);
     EXPECT_TRUE(reports.empty());

@@ -8,7 +8,9 @@ namespace {
 // Atomic so that the thread tests may read it from many threads while one
 // sets it; the single-thread tests see no difference.
 std::atomic<uint32_t> now{0};
+std::atomic<int32_t> day{0};
 std::atomic<uint32_t> later{0};
+std::atomic<int32_t> laterDay{0};
 std::atomic<int> readsBeforeMove{0}; // 0: no move pending
 std::atomic<int> reads{0};
 std::atomic<void (*)()> readHook{nullptr};
@@ -22,10 +24,27 @@ void Set(uint32_t t) {
     now = t;
 }
 
+constexpr uint64_t kDay = 8640000;
+
+void SetSince(uint64_t t) {
+    day = static_cast<int32_t>(t / kDay);
+    Set(static_cast<uint32_t>(t % kDay));
+}
+
+void MoveSinceAfterNextRead(uint64_t t) {
+    MoveAfterNextRead(static_cast<uint32_t>(t % kDay));
+    laterDay = static_cast<int32_t>(t / kDay);
+}
+
+int32_t Day() { return day; }
+
+void SetDay(int32_t d) { day = d; }
+
 void MoveAfterNextRead(uint32_t t) { MoveAfterReads(1, t); }
 
 void MoveAfterReads(int count, uint32_t t) {
     later = t;
+    laterDay = day.load();
     readsBeforeMove = count;
 }
 
@@ -57,6 +76,7 @@ extern "C" ClockReading ReadClock(void) {
     }
     if (pending == 1) {
         now = later.load();
+        day = laterDay.load();
     }
     if (void (*hook)() = readHook.load()) {
         hook();

@@ -15,9 +15,19 @@ constexpr uint32_t At(uint32_t h, uint32_t m, uint32_t s, uint32_t hh = 0) {
 
 // Every reading from now on gives t (0..8639999).
 void Set(uint32_t t);
-// The next reading still gives the current time; the ones after it give t.
-// Lets one poll see the clock move between its two readings.
+// Every reading from now on gives the time `t` hundredths after midnight
+// of day 0: its time of day, and where the fake keeps a date (the time
+// base of fake_dated_base.cpp) its day as well.
+void SetSince(uint64_t t);
+// The day the readings fall on (0 until set), and the same set alone.
+int32_t Day();
+void SetDay(int32_t day);
+// The next reading still gives the current time; the ones after it give t
+// (the same day). Lets one poll see the clock move between its two
+// readings.
 void MoveAfterNextRead(uint32_t t);
+// The same to the time `t` after midnight of day 0, day and time of day.
+void MoveSinceAfterNextRead(uint64_t t);
 // After `count` more readings, from any threads, the clock gives t: with
 // several threads polling, the move falls between any two of their steps.
 void MoveAfterReads(int count, uint32_t t);

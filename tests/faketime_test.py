@@ -1,8 +1,9 @@
 """The built console on its real clock, with the time of day set by libfaketime.
 
 Usage: faketime_test.py PATH-TO-delaygate [TestClass ...]
-DELAYGATE_TIME_BASE names the build's time base (local or steady), and
-DELAYGATE_PERIODIC_PROBE the probe program that polls a periodic slot.
+DELAYGATE_TIME_BASE names the build's time base (local or steady),
+DELAYGATE_PERIODIC_PROBE the probe program that polls a periodic slot, and
+DELAYGATE_DAYS_PROBE the one that drives a timer of days.
 Exits with status 77 (skipped) where libfaketime is not installed.
 """
 import calendar
@@ -258,6 +259,112 @@ class WallClockChanges(FakeTimeCase):
             self.assertLessEqual(ends, 8)
         else:
             self.assertLessEqual(ends, 4, "local base: stalls at the change")
+
+
+class DaysOfTheWallClock(FakeTimeCase):
+    """A timer of days on the real clock while the wall clock moves.
+
+    Both time bases keep a date: the local base the local date, the steady
+    base its count of days. A delay of days ends at its point however long
+    nobody polls it, and a step of the wall clock moves it by the step on
+    the local base, not at all on the steady base, and never by a day.
+    """
+
+    HOUR = 360000
+    DAY = 8640000
+
+    def probe(self, env):
+        probe = os.environ.get("DELAYGATE_DAYS_PROBE")
+        if not probe:
+            self.skipTest("DELAYGATE_DAYS_PROBE is not set")
+        process = subprocess.Popen([probe], env=env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, text=True)
+
+        def close():
+            process.stdin.close()
+            process.wait(timeout=30)
+            process.stdout.close()
+        self.addCleanup(close)
+
+        def ask(command):
+            process.stdin.write(command + "\n")
+            process.stdin.flush()
+            line = process.stdout.readline()
+            self.assertTrue(line, "the probe answered nothing to %r" % command)
+            return int(line)
+        return ask
+
+    def stepped(self, when, fmt=None):
+        """A stopped clock at `when`, which set() moves; the monotonic
+        clock moves with it, so that the steady base follows too."""
+        handle, clock_file = tempfile.mkstemp(prefix="delaygate-time-")
+        os.close(handle)
+        self.addCleanup(os.unlink, clock_file)
+
+        def set_clock(moment):
+            with open(clock_file, "w") as f:
+                f.write(moment + "\n")
+        set_clock(when)
+        extra = {"FAKETIME_FMT": fmt} if fmt else {}
+        env = self.environment("Europe/Berlin", FAKETIME_TIMESTAMP_FILE=clock_file,
+                               FAKETIME_NO_CACHE="1", **extra)
+        return self.probe(env), set_clock
+
+    def test_moved_on_by_days_a_delay_and_a_period_of_days_end_at_their_points(self):
+        ask, set_clock = self.stepped("2026-12-13 10:00:00")
+        self.assertEqual(ask("delay %d" % (2 * self.DAY)), -1, "armed for two days")
+        set_clock("2026-12-15 09:59:59.99")
+        self.assertEqual(ask("left"), 1, "a hundredth before its end, with no poll between")
+        self.assertEqual(ask("due"), 1)
+        self.assertEqual(ask("delay %d" % (2 * self.DAY)), -1)
+        set_clock("2026-12-18 17:00:00")
+        self.assertEqual(ask("left"), 0, "three days past its end")
+        self.assertEqual(ask("delay %d" % (2 * self.DAY)), 0, "its end, taken three days late")
+        self.assertEqual(ask("period %d" % self.DAY), -1, "a daily period armed at 17:00")
+        set_clock("2026-12-21 16:00:00")
+        self.assertEqual(ask("period %d" % self.DAY), 0, "one end for a poll two days late")
+        self.assertEqual(ask("left"), self.HOUR, "on its phase: 17:00")
+
+    @unittest.skipIf(STEADY, "the stepped clock moves the monotonic clock back too")
+    def test_local_base_set_back_an_hour_lengthens_a_delay_of_two_days_by_the_hour(self):
+        # Armed at 02:30 and polled every five minutes; at 03:00 the clock is
+        # set back to 02:00. The delay runs 49 hours of real time, to 02:30
+        # on the wall clock two days on.
+        start = epoch("2026-12-13 01:30:00")  # 02:30 in Berlin, in UTC seconds
+        ask, set_clock = self.stepped("%d" % start, fmt="%s")
+        self.assertEqual(ask("delay %d" % (2 * self.DAY)), -1)
+        ended = None
+        for polls in range(1, 50 * 12):
+            real = start + polls * 300
+            wall = real if real < start + 1800 else real - 3600
+            set_clock("%d" % wall)
+            if ask("delay %d" % (2 * self.DAY)) == 0:
+                ended = (real - start) / 3600
+                break
+        self.assertEqual(ended, 49, "hours of real time until its end")
+
+    def test_wall_clock_set_back_an_hour_moves_a_delay_of_days_by_the_step_or_not_at_all(self):
+        # The wall clock runs at its real pace; the monotonic clock is left
+        # real. Set back an hour, the local base's delay has an hour more
+        # left, the steady base's the same.
+        handle, offset_file = tempfile.mkstemp(prefix="delaygate-offset-")
+        os.close(handle)
+        self.addCleanup(os.unlink, offset_file)
+        now = time.time()
+        to_noon = int(now - now % DAY_SECONDS + DAY_SECONDS // 2 - now)
+        with open(offset_file, "w") as f:
+            f.write("%+d\n" % to_noon)
+        ask = self.probe(self.environment("UTC", FAKETIME_TIMESTAMP_FILE=offset_file,
+                                          FAKETIME_NO_CACHE="1", DONT_FAKE_MONOTONIC="1"))
+        self.assertEqual(ask("delay %d" % (2 * self.DAY)), -1)
+        before = ask("left")
+        with open(offset_file, "w") as f:
+            f.write("%+d\n" % (to_noon - 3600))
+        after = ask("left")
+        moved = 0 if STEADY else self.HOUR
+        # Real time passes between the two queries: a second is a wide margin.
+        self.assertLessEqual(after, before + moved, "left %d before, %d after" % (before, after))
+        self.assertGreater(after, before + moved - 100, "left %d before, %d after" % (before, after))
 
 
 if __name__ == "__main__":

@@ -13,11 +13,22 @@
 
 namespace {
 
-void Set(int32_t /*day*/, uint32_t reading) { fakeclock::Set(reading); }
+void Set(int32_t day, uint32_t reading) {
+    fakeclock::SetDay(day);
+    fakeclock::Set(reading);
+}
 void MoveAfterNextRead(uint32_t reading) { fakeclock::MoveAfterNextRead(reading); }
 
+// Built twice: with the fake as the application's clock, which gives the
+// time of day alone, and as a time base that keeps a date.
+#ifdef DELAYGATE_TEST_DATED_FAKE
+constexpr int kKeepsDate = 1;
+#else
+constexpr int kKeepsDate = 0;
+#endif
+
 TEST(Model, LibraryAgreesWithTheModelOverRandomSequences) {
-    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1, DelaygateLocalClock};
+    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1, DelaygateLocalClock, kKeepsDate};
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         DiffSeeded seeded{seed};
         DiffFailure failure{};

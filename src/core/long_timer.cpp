@@ -1,7 +1,19 @@
-// Delays and periods of days: the polls that arm them, and what follows a
-// running word with half days on its way (timer_word.h). In a file of its
-// own, so that firmware that never arms one, and never resumes a timer,
-// links none of it.
+// Delays and periods of days: the polls that arm them, what follows a word
+// of days (timer_word.h), and the dated readings they are judged by. In a
+// file of its own, so that firmware that never arms one, and never
+// resumes a timer, links none of it (weak_link.h).
+//
+// A timer of days keeps its end as a dated reading: the time of day and
+// the day, modulo a cycle of 32 days. A poll judges it against a dated
+// reading, so that it ends at its point whatever the gap between polls,
+// up to 16 days past its end. Where the time base keeps a date, each
+// clock reading is dated by it. Where it does not (the application's
+// ReadClock, a clock chosen with DelaygateUseClock), and for every `now`
+// an At form is given, a time of day is dated by the latest dated reading
+// the library saw: it is taken to lie within half a day of it. That is
+// why such a clock must be read, for a timer of days or by DelaygateNow,
+// at least every 12 hours.
+
 // This file defines a function whose common case the public header
 // otherwise judges inline: it must see its plain declaration.
 #define DELAYGATE_NO_INLINE 1 // NOLINT(cppcoreguidelines-macro-usage): read by the header
@@ -16,139 +28,191 @@ using namespace delaygate;
 
 namespace {
 
-// The running word of a deadline with half days after it: laid out as it
-// always was with none, as a way of days with some.
-uint32_t WordOf(uint32_t deadline, uint32_t halfDays) {
-    return halfDays == 0 ? kRunning | deadline : kWayOfDays | (halfDays << kHalfDaysShift) | deadline;
+// The latest dated reading the library took or placed, with kKnown set;
+// 0 before the first.
+constexpr uint32_t kKnown = 0x80000000U;
+uint32_t latest;
+
+// The dated reading of time of day `timeOfDay` that lies within half a day
+// of the latest: up to half a day after it, or less than half a day
+// before. Day 0 of the cycle before any.
+uint32_t Place(uint32_t timeOfDay) {
+    const uint32_t kept = LoadWord(&latest);
+    if ((kept & kKnown) == 0) {
+        return Dated(0, timeOfDay);
+    }
+    uint32_t day = DayOf(kept & kDatedBits);
+    const uint32_t keptTime = TimeOfDay(kept);
+    if (timeOfDay > keptTime && timeOfDay - keptTime > kHundredthsPerHalfDay) {
+        day += kDaysPerCycle - 1; // later in the day, but more than half a day on: the day before
+    } else if (timeOfDay < keptTime && keptTime - timeOfDay >= kHundredthsPerHalfDay) {
+        day += 1; // half a day or more back: the next day
+    }
+    return Dated(day, timeOfDay);
 }
 
-} // namespace
-
-uint32_t delaygate::RunningWord(uint32_t reading, uint32_t ahead) {
-    // At most 31 rounds, each a subtraction: no division, which an 8-bit
-    // core makes in a call of hundreds of cycles.
-    uint32_t halfDays = 0;
-    while (ahead > kHundredthsPerHalfDay) {
-        ahead -= kHundredthsPerHalfDay;
-        ++halfDays;
+void Remember(uint32_t dated) {
+    if (LoadWord(&latest) != (dated | kKnown)) {
+        StoreWord(&latest, dated | kKnown);
     }
-    return WordOf(reading + ahead, halfDays);
 }
 
-uint32_t delaygate::StepHalfDays(uint32_t word, uint32_t judged) {
-    uint32_t deadline = Deadline(word);
-    uint32_t halfDays = HalfDays(word);
-    // A poll within 12 hours of the last finds the deadline at most half a
-    // day behind: one step. More steps only follow a longer silence.
-    while (halfDays > 0 && deadline <= judged) {
-        deadline += kHundredthsPerHalfDay;
-        --halfDays;
+// Whether the clock the library reads keeps a date: the build's base, when
+// it does and no other clock is chosen.
+bool ClockKeepsDate() { return Chosen() == nullptr && BaseKeepsDate(); }
+
+// The dated reading `ahead` hundredths (at most the longest delay) after
+// `dated`, by days and the rest: no division, which an 8-bit core makes in
+// a call of hundreds of cycles.
+uint32_t Advance(uint32_t dated, uint32_t ahead) {
+    uint32_t day = DayOf(dated);
+    uint32_t time = TimeOfDay(dated) + ahead;
+    while (time >= kHundredthsPerDay) {
+        time -= kHundredthsPerDay;
+        ++day;
     }
-    if (deadline > judged && judged >= kHundredthsPerDay) {
-        deadline -= kHundredthsPerDay; // the day has turned: keep below two days
-    }
-    return WordOf(deadline, halfDays);
+    return Dated(day, time);
 }
 
-namespace {
-
-// The word after the end `end` of a period, reached at `judged`: the next
-// point of the same phase ahead of the reading (the end plus the fewest
-// whole periods), as a running word, moved back a day with a judged
-// reading of the next day. A period of up to half a day gives the word the
-// poll body's own re-arm gives.
-uint32_t NextOnPhase(uint32_t end, uint32_t judged, uint32_t period) {
-    const uint32_t late = judged - end;
-    const uint32_t periods = late < period ? 1 : late / period + 1;
-    uint32_t next = end + periods * period;
-    uint32_t from = judged;
-    if (judged >= kHundredthsPerDay) {
-        next -= kHundredthsPerDay;
-        from -= kHundredthsPerDay;
-    }
-    return RunningWord(from, next - from);
+// A delay or period for the forms for days: more than half a day, and up
+// to the longest. Any other goes to the status form.
+bool OfDays(int32_t hsec) {
+    return hsec > static_cast<int32_t>(kHundredthsPerHalfDay) &&
+           static_cast<uint32_t>(hsec) <= kLongest;
 }
 
-// What a poll at `reading` (in the day) makes of the running word
-// `current`: the word it leaves (points on the way passed), and whether
-// the end has come, in which case `next` is the end, at or before the
-// judged reading.
-struct Way {
-    uint32_t next;
-    uint32_t judged;
-    bool ended;
-};
-
-Way Follow(uint32_t current, uint32_t reading) {
-    const uint32_t judged = JudgedReading(Deadline(current), reading);
-    if (Deadline(current) > judged) {
-        return Way{current, judged, false};
-    }
-    const uint32_t next = StepHalfDays(current, judged);
-    const uint32_t end = Deadline(next);
-    return Way{next, judged, end <= JudgedReading(end, reading)};
-}
-
-// A reading for the poll: `now` given, or the clock's (false when a chosen
-// clock answered outside the day, told).
-bool Take(bool given, int32_t now, int32_t pos, uint32_t* reading) {
-    if (given) {
-        *reading = static_cast<uint32_t>(now);
-        return true;
-    }
-    return ReadDayClock(pos, reading);
-}
-
-// The word a poll that judged the running word `current` at `reading`
-// leaves, and its answer: kStatusRunning on the way, kStatusOver at the
-// end, which leaves the timer idle or, for a period (`period` not 0), runs
-// on to the next point of its phase.
+// What a poll at `now` makes of the running word `seen` (a deadline or a
+// word of days), and its answer: the word as it was while its end lies
+// ahead; at its end kStatusOver, with the timer idle or, for a period
+// (`period` not 0), run on to the next point of its phase, as a word of
+// days where `ofDays`. A deadline is judged by the time of day alone.
 struct Outcome {
     uint32_t next;
     int32_t answer;
 };
 
-Outcome Judge(uint32_t current, uint32_t reading, uint32_t period) {
-    const Way way = Follow(current, reading);
-    if (!way.ended) {
-        return Outcome{way.next, kStatusRunning};
+Outcome Follow(uint32_t seen, Moment* now, uint32_t period, bool ofDays) {
+    uint32_t late = 0; // how long ago the end came
+    if (IsOfDays(seen)) {
+        const uint32_t span = Span(DatedOf(now), EndOf(seen));
+        if (span != 0 && span <= kLongest) {
+            return Outcome{seen, kStatusRunning};
+        }
+        late = span == 0 ? 0 : kHundredthsPerCycle - span;
+    } else {
+        const uint32_t deadline = Deadline(seen);
+        const uint32_t judged = JudgedReading(deadline, TimeOfDay(now->reading));
+        if (deadline > judged) {
+            return Outcome{seen, kStatusRunning};
+        }
+        late = judged - deadline;
     }
-    const uint32_t end = Deadline(way.next);
-    return Outcome{period != 0 ? NextOnPhase(end, way.judged, period) : end, kStatusOver};
+    if (period == 0) {
+        return Outcome{0, kStatusOver};
+    }
+    return Outcome{RunningWord(now, AheadOnPhase(late, period), ofDays), kStatusOver};
 }
 
-// The poll of the forms for days on the word: the status form's rules
-// with a limit of kLongest, and points on the way. Both readings of an
-// arming poll come before the word changes, as for any poll.
-int32_t PollOfDays(uint32_t* word, int32_t hsec, uint32_t how, int32_t now, int32_t pos) {
-    const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
-    const bool given = (how & DELAYGATE_POLL_AT) != 0;
-    const bool valid = static_cast<uint32_t>(hsec) - 1 < kLongest; // 0 and negatives wrap high
-    if (!valid) {
-        Tell(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
+} // namespace
+
+bool delaygate::TakeMoment(How how, uint32_t now, int32_t pos, Moment* moment) {
+    if (IsGiven(how)) {
+        *moment = Moment{now, false};
+        return true;
     }
-    const uint32_t period = periodic && valid ? static_cast<uint32_t>(hsec) : 0;
+    uint32_t dated = 0;
+    if (ClockKeepsDate()) {
+        dated = BaseDated();
+    } else {
+        const uint32_t reading = NowHundredths();
+        if (reading >= kHundredthsPerDay) {
+            if (Linked(&TellBadClock)) {
+                TellBadClock(pos, reading);
+            }
+            return false;
+        }
+        dated = Place(reading);
+    }
+    Remember(dated);
+    *moment = Moment{dated, true};
+    return true;
+}
+
+uint32_t delaygate::DatedOf(Moment* moment) {
+    if (!moment->dated) {
+        moment->reading = Place(moment->reading);
+        moment->dated = true;
+        Remember(moment->reading);
+    }
+    return moment->reading;
+}
+
+uint32_t delaygate::RunningWord(Moment* moment, uint32_t ahead, bool ofDays) {
+    if (!ofDays) {
+        return kRunning | (TimeOfDay(moment->reading) + ahead);
+    }
+    return kOfDays | Advance(DatedOf(moment), ahead);
+}
+
+uint32_t delaygate::LeftOfDaysAt(uint32_t word, Moment* moment, bool sleep) {
+    const uint32_t left = LeftOfDays(word, DatedOf(moment));
+    return sleep && left > kHundredthsPerHalfDay && !ClockKeepsDate() ? kHundredthsPerHalfDay : left;
+}
+
+int32_t delaygate::PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
+    // A plain or status poll's period re-arms only if the half-day rule
+    // can time it, as a deadline.
+    const bool rearms = (how & DELAYGATE_POLL_EVERY) != 0 &&
+                        static_cast<uint32_t>(hsec) - 1 < kHundredthsPerHalfDay;
+    const uint32_t period = rearms ? static_cast<uint32_t>(hsec) : 0;
+    // A word of days is judged by a dated reading of the clock, taken
+    // afresh, or by the `now` given.
+    Moment moment{};
+    if (!TakeMoment(how, now, pos, &moment)) {
+        return Refusal(how);
+    }
     uint32_t seen = LoadWord(word);
+    while (IsOfDays(seen)) {
+        const Outcome outcome = Follow(seen, &moment, period, false); // an end, whatever else it was told
+        if (outcome.next == seen || CompareExchangeWord(word, &seen, outcome.next)) {
+            return outcome.answer; // a poll that changes nothing stores nothing
+        }
+    }
+    return kPollAgain; // another poll changed it: the poll body polls it again
+}
+
+int32_t delaygate::WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
+    if (!OfDays(hsec)) {
+        return WordStatus(word, hsec, now, how, pos);
+    }
+    const bool given = (how & DELAYGATE_POLL_AT) != 0;
+    if (given && static_cast<uint32_t>(now) >= kHundredthsPerDay) {
+        Tell(DELAYGATE_MISUSE_NOW, pos, now);
+        return kStatusMisuse;
+    }
+    const How source = given ? DELAYGATE_POLL_AT : 0; // where its readings come from
+    const auto at = static_cast<uint32_t>(now);
+    const uint32_t period = (how & DELAYGATE_POLL_EVERY) != 0 ? static_cast<uint32_t>(hsec) : 0;
+    uint32_t seen = LoadWord(word);
+    // Both readings of an arming poll come before the word changes, as for
+    // any poll.
     for (;;) {
         if (IsPaused(seen)) {
-            return kStatusRunning; // a paused timer waits for its resume
+            return kStatusRunning; // waits for its resume, and reads no clock
         }
         const bool running = IsRunning(seen);
-        if (!running && !valid) {
-            return kStatusMisuse; // the timer stays idle, and no clock is read
-        }
-        uint32_t reading = 0;
-        if (!Take(given, now, pos, &reading)) {
+        Moment moment{};
+        if (!TakeMoment(source, at, pos, &moment)) {
             return kStatusMisuse;
         }
         uint32_t current = seen;
         if (!running) {
-            current = RunningWord(reading, static_cast<uint32_t>(hsec)); // armed at the first reading
-            if (!Take(given, now, pos, &reading)) {
+            current = RunningWord(&moment, static_cast<uint32_t>(hsec), true); // armed at the first reading
+            if (!TakeMoment(source, at, pos, &moment)) {
                 return kStatusMisuse;
             }
         }
-        const Outcome outcome = Judge(current, reading, period);
+        const Outcome outcome = Follow(current, &moment, period, true);
         if (!running && outcome.answer == kStatusOver && period == 0) {
             return kStatusOver; // armed and over at once: stays idle
         }
@@ -156,53 +220,6 @@ int32_t PollOfDays(uint32_t* word, int32_t hsec, uint32_t how, int32_t now, int3
             return outcome.answer; // a poll that changes nothing stores nothing
         }
     }
-}
-
-} // namespace
-
-int32_t delaygate::PollWayOfDays(uint32_t* word, int32_t hsec, uint32_t how, int32_t pos,
-                                 uint32_t reading) {
-    uint32_t seen = LoadWord(word);
-    if (IsPaused(seen)) {
-        return kStatusRunning; // a paused timer waits for its resume, and reads no clock
-    }
-#if defined(__OPTIMIZE_SIZE__)
-    constexpr uint32_t kTakenFirst = 0x80000000U;
-    if (reading == kReadTheClock) {
-        reading = NowHundredths();
-    } else if (reading >= kHundredthsPerDay) {
-        reading -= kTakenFirst;
-    }
-#endif
-    if (reading >= kHundredthsPerDay) {
-        Tell(DELAYGATE_MISUSE_CLOCK, pos, ToSigned(reading)); // refused as the poll body refuses it
-        return (how & kAnswersStatus) != 0 ? kStatusMisuse : kStatusOver;
-    }
-    // A plain poll's period re-arms only if the half-day rule can time it.
-    const bool rearms = (how & DELAYGATE_POLL_EVERY) != 0 &&
-                        static_cast<uint32_t>(hsec) - 1 < kHundredthsPerHalfDay;
-    const uint32_t period = rearms ? static_cast<uint32_t>(hsec) : 0;
-    for (;;) {
-        if (!HasHalfDays(seen)) {
-            return kPollAgain; // another poll changed it: the poll body polls it again
-        }
-        const Outcome outcome = Judge(seen, reading, period); // an end, whatever else it was told
-        if (outcome.next == seen || CompareExchangeWord(word, &seen, outcome.next)) {
-            return outcome.answer; // a poll that changes nothing stores nothing
-        }
-    }
-}
-
-int32_t delaygate::WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
-    if ((how & DELAYGATE_POLL_AT) != 0 && static_cast<uint32_t>(now) >= kHundredthsPerDay) {
-        Tell(DELAYGATE_MISUSE_NOW, pos, now);
-        return kStatusMisuse;
-    }
-    if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
-        StoreWord(word, 0); // a cancel
-        return kStatusOver;
-    }
-    return PollOfDays(word, hsec, static_cast<uint32_t>(how), now, pos);
 }
 
 extern "C" int32_t DelaygateTimerLong(DelaygateTimer* timer, int32_t hsec, int32_t now,

@@ -126,8 +126,6 @@ namespace delaygate {
     token = 0;
 }
 
-void ReportMisuseAt(uint8_t what, Slot pos, int32_t value) { ReportMisuse(what, pos, value); }
-
 } // namespace delaygate
 
 extern "C" DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler handler) {

@@ -10,20 +10,29 @@
 
 using namespace delaygate;
 
-void delaygate::SetPaused(uint32_t* word, bool resume, uint32_t now, int32_t pos) {
+void delaygate::SetPaused(uint32_t* word, bool resume, How how, uint32_t now, int32_t pos) {
     uint32_t seen = LoadWord(word);
     while (resume ? IsPaused(seen) : IsRunning(seen)) {
-        uint32_t reading = now;
-        if (now == kReadTheClock && !ReadDayClock(pos, &reading)) {
+        // A pause keeps the whole time left, and whether it runs a delay of
+        // days. A resume runs a delay of days again as one, and so too one
+        // of more than half a day kept, so that the half-day rule never
+        // takes its deadline for the next day's. Each takes the reading its
+        // word is judged by.
+        const bool ofDays = resume ? (seen & kPausedOfDays) != 0 || Kept(seen) > kHundredthsPerHalfDay
+                                   : IsOfDays(seen);
+        Moment moment{};
+        if (ofDays ? !TakeMoment(how, now, pos, &moment)
+                   : (moment.reading = DayReading(how, now, pos)) >= kHundredthsPerDay) {
             return;
         }
-        // A pause keeps the whole time left, half days included. A resume
-        // of more than half a day runs as a delay of days would, so that
-        // the half-day rule never takes its deadline for the next day's.
-        const uint32_t kept = Kept(seen);
-        const uint32_t next = !resume                        ? kPaused | LeftOf(seen, reading)
-                              : kept > kHundredthsPerHalfDay ? RunningWord(reading, kept)
-                                                             : kRunning | (reading + kept);
+        uint32_t next = 0;
+        if (resume) {
+            next = RunningWord(&moment, Kept(seen), ofDays);
+        } else if (ofDays) {
+            next = kPaused | kPausedOfDays | LeftOfDaysAt(seen, &moment, false);
+        } else {
+            next = kPaused | LeftOf(seen, moment.reading);
+        }
         if (CompareExchangeWord(word, &seen, next)) {
             return;
         }
@@ -34,18 +43,14 @@ namespace {
 
 // The own-timer forms: the timer checked (NULL is misuse), then a given
 // `now` (outside the day is misuse); nothing changes for either.
-[[gnu::noinline, gnu::cold]] void TellOwn(int32_t what, int32_t value) {
-    Tell(what, kOwnTimer, value);
-}
-
 void OwnSetPaused(DelaygateTimer* timer, bool resume, int32_t now, bool given) {
     if (timer == nullptr) {
-        TellOwn(DELAYGATE_MISUSE_NULL_TIMER, 0);
+        Tell(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, 0);
     } else if (given && static_cast<uint32_t>(now) >= kHundredthsPerDay) {
-        TellOwn(DELAYGATE_MISUSE_NOW, now);
+        Tell(DELAYGATE_MISUSE_NOW, kOwnTimer, now);
     } else {
-        SetPaused(&timer->state_, resume, given ? static_cast<uint32_t>(now) : kReadTheClock,
-                  kOwnTimer);
+        SetPaused(&timer->state_, resume, given ? DELAYGATE_POLL_AT : 0,
+                  static_cast<uint32_t>(now), kOwnTimer);
     }
 }
 
@@ -65,7 +70,7 @@ extern "C" void DelaygateTimerResumeAt(DelaygateTimer* timer, int32_t now) {
 
 extern "C" int32_t DelaygateTimerPaused(const DelaygateTimer* timer) {
     if (timer == nullptr) {
-        TellOwn(DELAYGATE_MISUSE_NULL_TIMER, 0);
+        Tell(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, 0);
         return kFalse;
     }
     return IsPaused(LoadWord(&timer->state_)) ? kTrue : kFalse;

@@ -14,7 +14,7 @@ namespace {
 void SlotSetPaused(int32_t pos, bool resume) {
     DelaygateTimer* const slot = DelaygateSlot(pos);
     if (slot != nullptr) {
-        SetPaused(&slot->state_, resume, kReadTheClock, pos);
+        SetPaused(&slot->state_, resume, 0, 0, pos);
     }
 }
 

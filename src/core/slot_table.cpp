@@ -25,72 +25,59 @@ static_assert(kSlotCount > 0 && kSlotCount <= 1000000, "a slot count of 1 to 100
 // neighbouring slots do not fight over the cache line they share.
 DelaygateTimer slots[kSlotCount];
 
-// A slot number outside the table, told; answers what a plain poll
-// answers for it, so that the poll ends in a jump here. Out of line and
-// cold.
-[[gnu::noinline, gnu::cold]] int32_t TellSlot(int32_t pos, int32_t hsec) {
+// A slot number outside the table, told with the hsec given. Cold.
+[[gnu::noinline, gnu::cold]] void TellSlot(int32_t pos, int32_t hsec) {
     Tell(DELAYGATE_MISUSE_SLOT, pos, hsec);
-    return kFalse;
 }
 
-// True for a slot number in the table; tells nobody.
-bool Within(int32_t pos) { return static_cast<uint32_t>(pos) < static_cast<uint32_t>(kSlotCount); }
-
-// True for a slot number in the table; otherwise tells the misuse handler.
-// Inline: on the valid path a compare and a branch.
-inline bool InTable(int32_t pos, int32_t hsec) {
-    if (Within(pos)) {
-        return true;
+// The word of slot pos, or NULL for a number out of range, told.
+uint32_t* Word(int32_t pos, int32_t hsec) {
+    if (static_cast<uint32_t>(pos) < static_cast<uint32_t>(kSlotCount)) {
+        return &slots[pos].state_;
     }
     TellSlot(pos, hsec);
-    return false;
+    return nullptr;
 }
 
-// One body for both plain polls. Built for size on a 32-bit core, each is
-// a jump here; an 8-bit core keeps a copy in each, where the jump would
-// cost its slot poll more cycles than the copy costs bytes.
-#if defined(__OPTIMIZE_SIZE__) && !defined(__AVR__)
-[[gnu::noinline]]
-#endif
-int32_t PollSlot(int32_t pos, int32_t hsec, bool periodic) {
-    return Within(pos) ? PollWord(&slots[pos].state_, hsec, periodic, pos) : TellSlot(pos, hsec);
+// One body for both plain polls, with the short path in it.
+[[gnu::noinline]] int32_t PollSlot(int32_t pos, int32_t hsec, How how) {
+    uint32_t* const word = Word(pos, hsec);
+    return word != nullptr ? PollOnClock(word, hsec, how, SlotOf) : kFalse;
 }
 
 } // namespace
 
-extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) { return PollSlot(pos, hsec, false); }
+int32_t delaygate::SlotOf(const uint32_t* word) {
+    return static_cast<int32_t>(reinterpret_cast<const DelaygateTimer*>(word) - slots); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): the word is a slot's only member
+}
 
-extern "C" int32_t DelaygateEvery(int32_t pos, int32_t hsec) { return PollSlot(pos, hsec, true); }
+extern "C" int32_t Delaygate(int32_t pos, int32_t hsec) { return PollSlot(pos, hsec, 0); }
+
+extern "C" int32_t DelaygateEvery(int32_t pos, int32_t hsec) {
+    return PollSlot(pos, hsec, DELAYGATE_POLL_EVERY);
+}
 
 extern "C" int32_t DelaygateStatus(int32_t pos, int32_t hsec, int32_t now, int32_t how) {
-    return InTable(pos, hsec) ? WordStatus(&slots[pos].state_, hsec, now, how, pos) : kStatusMisuse;
+    uint32_t* const word = Word(pos, hsec);
+    return word != nullptr ? WordStatus(word, hsec, now, how, pos) : kStatusMisuse;
 }
 
 extern "C" int32_t DelaygateRunning(int32_t pos) {
-    return InTable(pos, 0) && IsRunning(LoadWord(&slots[pos].state_)) ? kTrue : kFalse;
+    const uint32_t* const word = Word(pos, 0);
+    return word != nullptr && IsRunning(LoadWord(word)) ? kTrue : kFalse;
 }
 
 extern "C" DelaygateTimer* DelaygateSlot(int32_t pos) {
-    return InTable(pos, 0) ? &slots[pos] : nullptr;
+    return Word(pos, 0) != nullptr ? &slots[pos] : nullptr;
 }
 
-uint32_t* delaygate::SlotWord(int32_t pos, int32_t hsec) {
-    return InTable(pos, hsec) ? &slots[pos].state_ : nullptr;
-}
+uint32_t* delaygate::SlotWord(int32_t pos, int32_t hsec) { return Word(pos, hsec); }
 
 extern "C" int32_t DelaygateRemaining(int32_t pos) {
-    if (!InTable(pos, 0)) {
-        return 0;
-    }
-    const uint32_t word = LoadWord(&slots[pos].state_);
-    uint32_t reading = 0; // the clock only if it runs
-    if (IsRunning(word) && !ReadDayClock(pos, &reading)) {
-        return 0;
-    }
-    return RemainingOf(word, reading);
+    const uint32_t* const word = Word(pos, 0);
+    return word != nullptr ? RemainingOf(word, 0, 0, pos) : 0;
 }
 
 extern "C" int32_t DelaygateNextDue(void) {
-    return LeastLeft(slots, static_cast<uint32_t>(kSlotCount),
-                     [](uint32_t* reading) { return ReadDayClock(kOwnTimer, reading); });
+    return LeastLeft(slots, static_cast<uint32_t>(kSlotCount), 0, 0);
 }

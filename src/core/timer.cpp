@@ -1,9 +1,10 @@
 // A timer's poll and queries: the one implementation behind the caller's
-// own timers and the numbered slots. Lock-free where the processor has
-// atomics: every operation may run in any number of threads at once.
-// Elsewhere (ARMv6-M, AVR) each word operation masks interrupts for a few
-// instructions, so a main loop and interrupt handlers may share a timer.
-// Portable C++11 that needs nothing of the C++ standard library.
+// own timers and the numbered slots, on every target. Lock-free where the
+// processor has atomics: every operation may run in any number of threads
+// at once. Elsewhere (ARMv6-M, AVR, RISC-V without atomics) each word
+// operation masks interrupts for a few instructions, so a main loop and
+// interrupt handlers may share a timer. Portable C++11 that needs nothing
+// of the C++ standard library.
 
 // This file defines the functions whose common case the public header
 // otherwise judges inline: it must see their plain declarations.
@@ -25,199 +26,87 @@ static_assert(sizeof(DelaygateTimer) == 4, "4 bytes a timer");
 // day would put the deadline where no later reading reaches it.
 bool Armable(int32_t hsec) { return hsec > 0 && static_cast<uint32_t>(hsec) <= kHundredthsPerDay; }
 
-// A delay or period timed exactly: at most half a day, so that each
-// deadline lies within half a day of the polls that judge it.
-bool WithinHalfADay(int32_t hsec) {
-    return static_cast<uint32_t>(hsec) - 1 < kHundredthsPerHalfDay; // 0 and negatives wrap high
-}
-
-// The word after a reached deadline, for a periodic poll: the next point of
-// the same phase that lies ahead of the judged reading (deadline plus the
-// least whole number of periods), however many periods the poll came late.
-// A judged reading in the next day means the day has turned: the new
-// deadline moves back a day with it, so deadlines stay below two days
-// however long the timer keeps running.
-uint32_t NextOnPhase(uint32_t deadline, uint32_t judged, uint32_t period) {
-    // A poll within one period of the end, the common case, needs no
-    // division, which an 8-bit core makes in a call of hundreds of cycles.
-    const uint32_t late = judged - deadline;
-    const uint32_t periods = late < period ? 1 : late / period + 1;
-    const uint32_t next = deadline + periods * period;
-    return kRunning | (judged >= kHundredthsPerDay ? next - kHundredthsPerDay : next);
-}
-
-// Where a poll's readings come from: the clock, or one reading the caller
-// took for a whole pass. Built for speed, each has a poll body of its own;
-// built for size (a microcontroller's firmware), one body serves both and
-// asks at each read which it has.
-//
-// Polls on the clock take a short path of their own (PollOnClock) where it
-// pays: built for speed, and on 8-bit cores, where a whole poll's entry
-// costs more than the short path's bytes. A 32-bit core built for size
-// takes the whole way. Where the short path exists, a third kind serves
-// the whole way after it: the reading the short path took first, then the
-// clock.
-#if !defined(__OPTIMIZE_SIZE__) || defined(__AVR__)
-#define DELAYGATE_SHORT_CLOCK_PATH 1 // NOLINT(cppcoreguidelines-macro-usage)
-#endif
-
-#if defined(__OPTIMIZE_SIZE__) && !defined(DELAYGATE_SHORT_CLOCK_PATH)
-// One word: a given reading is below a day, so kReadTheClock can stand
-// for the clock, and the poll takes one argument fewer. Out of line
-// where a call is smaller than the second copy an arming poll's second
-// reading would make; not on Cortex-M0, whose calls cost more.
-#if defined(__ARM_ARCH_6M__)
-#define DELAYGATE_READING_CALL_ inline // NOLINT(cppcoreguidelines-macro-usage)
-#else
-#define DELAYGATE_READING_CALL_ [[gnu::noinline]] // NOLINT(cppcoreguidelines-macro-usage)
-#endif
-struct Reading {
-    uint32_t now;
-    DELAYGATE_READING_CALL_ uint32_t operator()() const {
-        return now < kHundredthsPerDay ? now : NowHundredths();
-    }
-};
-inline Reading ReadTheClock() { return Reading{kReadTheClock}; }
-inline Reading GivenReading(uint32_t now) { return Reading{now}; }
-inline uint32_t ForDays(Reading reading) { return reading.now; } // as PollWayOfDays takes it
-constexpr bool kReadingKept = true; // ForDays reads no clock
-#elif defined(__OPTIMIZE_SIZE__)
-// One word: a given reading is below a day, so kReadTheClock can stand
-// for the clock, and the poll takes one argument fewer. A reading taken
-// first (always below a day) is kept with the top bit set, which
-// kReadTheClock alone also has.
-constexpr uint32_t kTakenFirst = 0x80000000U;
-struct Reading {
-    uint32_t now;
-    uint32_t operator()();
-};
-[[gnu::noinline]] uint32_t Reading::operator()() {
-    if (now < kHundredthsPerDay) {
-        return now;
-    }
-    if (now != kReadTheClock) {
-        const uint32_t first = now - kTakenFirst;
-        now = kReadTheClock;
-        return first;
-    }
-    return NowHundredths();
-}
-inline Reading ReadTheClock() { return Reading{kReadTheClock}; }
-inline Reading GivenReading(uint32_t now) { return Reading{now}; }
-inline Reading FirstReading(uint32_t first) { return Reading{first + kTakenFirst}; }
-inline uint32_t ForDays(Reading reading) { return reading.now; } // as PollWayOfDays takes it
-constexpr bool kReadingKept = true; // ForDays reads no clock
-#else
-struct FromTheClock {
-    uint32_t operator()() const { return NowHundredths(); }
-};
-struct Given {
-    uint32_t now;
-    uint32_t operator()() const { return now; }
-};
-struct FirstThenClock {
-    uint32_t first;
-    bool taken;
-    uint32_t operator()() {
-        if (taken) {
-            return NowHundredths();
-        }
-        taken = true;
-        return first;
-    }
-};
-inline FromTheClock ReadTheClock() { return FromTheClock{}; }
-inline Given GivenReading(uint32_t now) { return Given{now}; }
-inline FirstThenClock FirstReading(uint32_t first) { return FirstThenClock{first, false}; }
-template <typename Read>
-uint32_t ForDays(Read& reading) {
-    return reading();
-}
-constexpr bool kReadingKept = false; // ForDays reads the clock
-#endif
-
-// Every misuse this file tells goes through one call, out of line and
-// cold: the valid path pays a compare and a branch at each site, and
-// passes what it tells in the fewest registers.
-[[gnu::noinline, gnu::cold]] void TellMisuse(uint8_t what, Slot pos, int32_t value) {
-    if (Linked(&ReportMisuseAt)) {
-        ReportMisuseAt(what, pos, value);
-    }
-}
-
-// A clock the application chose answered `reading`, outside the day.
-inline void TellBadClock(int32_t pos, uint32_t reading) {
-    TellMisuse(DELAYGATE_MISUSE_CLOCK, static_cast<Slot>(pos), ToSigned(reading));
-}
-
-// What the polls below are told: the public DELAYGATE_POLL_ flags, and
-// whether misuse answers as the status forms say it (kStatusMisuse) or as
-// the plain polls do (0, which is kStatusOver). A byte, so that passing it
-// costs an 8-bit chip one register.
-using How = uint8_t;
-constexpr How kPollFlags = DELAYGATE_POLL_EVERY | DELAYGATE_POLL_AT | DELAYGATE_POLL_NO_CANCEL;
-constexpr How kAnswerStatus = kAnswersStatus;
-static_assert((kPollFlags & kAnswerStatus) == 0, "a flag of its own");
-
 // What a poll makes of its delay or period, judged once: timed exactly
 // (valid), or misuse, told here. An idle timer is armed only with a valid
 // delay or period, or with a delay up to a day (which is over on the poll
-// that arms it).
+// that arms it, unless midnight passes between its two readings).
 struct Judgement {
     bool valid;
     bool armable;
-    int32_t misuse;  // what a refusal for misuse answers
-    int32_t refused; // what a poll that changes nothing answers
+    int8_t misuse;  // what a refusal for misuse answers
+    int8_t refused; // what a poll that changes nothing answers
 };
 
-[[gnu::always_inline]] inline Judgement Judge(int32_t hsec, How how, int32_t pos) {
+Judgement Judge(int32_t hsec, How how, int32_t pos) {
     const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
     Judgement judged{};
     judged.valid = WithinHalfADay(hsec);
     judged.armable = judged.valid || (!periodic && Armable(hsec));
-    judged.misuse = (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
+    judged.misuse = Refusal(how);
     judged.refused = kStatusOver;
     if (!judged.valid) {
-        TellMisuse(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY,
-                   static_cast<Slot>(pos), hsec);
+        Tell(periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
         judged.refused = judged.misuse;
     }
     return judged;
 }
 
-// A poll of a paused timer, or of one that runs a way of days, which goes
-// to its own code, linked wherever a word can have bit 30 set. A paused
-// timer waits for its resume (built for speed, answered here, so that no
-// clock is read to pass on). kPollAgain: another poll changed the word.
-template <typename Read>
-[[gnu::always_inline]] inline int32_t PollPausedOrOfDays(uint32_t* word, uint32_t seen, int32_t hsec,
-                                                         How how, int32_t pos, Read& reading) {
-    if ((!kReadingKept && !IsRunning(seen)) || !Linked(&PollWayOfDays)) {
+// A poll at a `now` in the day (checked by the caller, and DELAYGATE_POLL_AT
+// in `how`): the same short path, with no reading to take.
+int32_t PollAt(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
+    const uint32_t seen = LoadWord(word);
+    if (Common(seen, hsec) && AheadOf(seen, now)) {
         return kStatusRunning;
     }
-    return PollWayOfDays(word, hsec, how, pos, ForDays(reading));
+    return PollFully(word, hsec, how, pos, now);
 }
 
-// The reading a poll judges at: for an idle timer (not `running`), the
-// first reading arms it (*deadline, when in the day) and a second one
-// judges; a running timer's one reading does both.
-template <typename Read>
-[[gnu::always_inline]] inline uint32_t ReadToJudge(bool running, int32_t hsec, Read& reading,
-                                                   uint32_t* deadline) {
-    const uint32_t now = reading();
-    if (running || now >= kHundredthsPerDay) {
-        return now;
+// A timer of the caller's has no number.
+inline int32_t Unnumbered(const uint32_t* /*word*/) { return kOwnTimer; }
+
+// A NULL timer: told as misuse. Every operation on a timer of the caller's
+// asks here first.
+inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
+    if (timer != nullptr) {
+        return false;
     }
-    *deadline = now + static_cast<uint32_t>(hsec); // armed at the first reading
-    return reading();
+    Tell(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec);
+    return true;
 }
 
-// One poll. A delay leaves the timer idle at its end; a periodic timer
-// (DELAYGATE_POLL_EVERY) is re-armed on its phase in the same
+// A `now` outside the day's readings: told as misuse, and the operation
+// touches nothing.
+inline bool BadNow(int32_t pos, int32_t now) {
+    if (static_cast<uint32_t>(now) < kHundredthsPerDay) {
+        return false;
+    }
+    Tell(DELAYGATE_MISUSE_NOW, pos, now);
+    return true;
+}
+
+// The polls of a caller's timer: on the clock, and at a `now`.
+[[gnu::noinline]] int32_t OwnPoll(DelaygateTimer* timer, int32_t hsec, How how) {
+    return Missing(timer, hsec) ? kFalse : PollOnClock(&timer->state_, hsec, how, Unnumbered);
+}
+
+[[gnu::noinline]] int32_t OwnPollAt(DelaygateTimer* timer, int32_t hsec, How how, int32_t now) {
+    if (Missing(timer, hsec) || BadNow(kOwnTimer, now)) {
+        return kFalse;
+    }
+    return PollAt(&timer->state_, hsec, how, kOwnTimer, static_cast<uint32_t>(now));
+}
+
+} // namespace
+
+[[gnu::noinline, gnu::cold]] void delaygate::Tell(int32_t what, int32_t pos, int32_t value) {
+    if (Linked(&ReportMisuse)) {
+        ReportMisuse(what, pos, value);
+    }
+}
+
+// The whole poll. A delay leaves the timer idle at its end; a periodic
+// timer (DELAYGATE_POLL_EVERY) is re-armed on its phase in the same
 // compare-and-swap that reports the end, so it is never idle in between.
-// Answers kStatusRunning (the plain polls' -1), kStatusOver (0), or for
-// misuse what `how` asks. The running and over answers are the plain
-// polls' own, so those call this and return what it answers.
 //
 // The delay or period is judged once (Judge). Misuse still polls a running
 // timer, and an end it finds is answered as an end: a poll never takes an
@@ -228,16 +117,7 @@ template <typename Read>
 // another poll, which could otherwise report its end and lose its own
 // delay. A reading of a day or more can come only from a clock the
 // application chose: the poll then refuses, as for a bad `now`.
-//
-// kStatus says whether `how` may carry the status forms' flags
-// (DELAYGATE_POLL_NO_CANCEL and kAnswerStatus): the plain polls' body is
-// an instance of its own, which carries none of their code.
-template <bool kStatus, typename Reading>
-[[gnu::noinline]] int32_t PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos,
-                                    Reading reading) {
-    if (!kStatus) {
-        how = static_cast<How>(how & DELAYGATE_POLL_EVERY);
-    }
+int32_t delaygate::PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
     if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
         StoreWord(word, 0);
         return kStatusOver;
@@ -250,8 +130,11 @@ template <bool kStatus, typename Reading>
     // end: exactly one poll reports an end, the one that moves the word on.
     for (;;) {
         uint32_t seen = LoadWord(word);
-        if (IsPausedOrOfDays(seen)) {
-            const int32_t answer = PollPausedOrOfDays(word, seen, hsec, how, pos, reading);
+        if (IsPaused(seen)) {
+            return kStatusRunning; // waits for its resume, and reads no clock
+        }
+        if (IsOfDays(seen) && Linked(&PollOfDays)) {
+            const int32_t answer = PollOfDays(word, hsec, how, pos, now);
             if (answer != kPollAgain) {
                 return answer;
             }
@@ -261,15 +144,22 @@ template <bool kStatus, typename Reading>
         if (!running && !judged.armable) {
             return judged.refused; // the timer stays idle, and no clock is read
         }
-        uint32_t deadline = Deadline(seen);
-        const uint32_t now = ReadToJudge(running, hsec, reading, &deadline);
-        if (now >= kHundredthsPerDay) {
-            TellBadClock(pos, now); // refused as a bad `now` is: nothing changes
-            return judged.misuse;
+        uint32_t reading = DayReading(how, now, pos);
+        how = static_cast<How>(how & ~kHeldReading); // a held reading serves once
+        if (reading >= kHundredthsPerDay) {
+            return judged.misuse; // refused as a bad `now` is: nothing changes
         }
-        const uint32_t then = JudgedReading(deadline, now);
+        uint32_t deadline = Deadline(seen);
+        if (!running) {
+            deadline = reading + static_cast<uint32_t>(hsec); // armed at the first reading
+            reading = DayReading(how, now, pos);
+            if (reading >= kHundredthsPerDay) {
+                return judged.misuse;
+            }
+        }
+        const uint32_t then = JudgedReading(deadline, reading);
         uint32_t next = deadline;
-        int32_t answer = kStatusOver; // an end, whatever else the poll was told
+        int8_t answer = kStatusOver; // an end, whatever else the poll was told
         if (deadline > then) {
             if (running) {
                 return kStatusRunning;
@@ -277,7 +167,11 @@ template <bool kStatus, typename Reading>
             next |= kRunning;
             answer = kStatusRunning;
         } else if (periodic && judged.valid) {
-            next = NextOnPhase(deadline, then, static_cast<uint32_t>(hsec));
+            // The next point of the phase, moved back a day with a judged
+            // reading of the next day: deadlines stay below two days however
+            // long the timer keeps running.
+            const uint32_t ahead = AheadOnPhase(then - deadline, static_cast<uint32_t>(hsec));
+            next = kRunning | ((then >= kHundredthsPerDay ? then - kHundredthsPerDay : then) + ahead);
         } else if (!running) {
             return judged.refused; // armed and over at once: the timer stays as it was
         }
@@ -287,181 +181,66 @@ template <bool kStatus, typename Reading>
     }
 }
 
-// The common case on a short path of its own, which a pass over many
-// timers against one reading inlines: a running timer, a valid delay or
-// period, and a deadline ahead. One load and one comparison; anything else
-// goes the whole way. The caller has checked `word` and `now`.
-// True when `word` is a running timer whose deadline lies ahead of
-// `reading` (below a day) by the half-day rule. One subtraction takes off
-// the running state too: the deadline less the reading, less one, lies
-// below half a day when the deadline is ahead on the same day, and from a
-// day up to two days when the rule takes the reading to be the next day's
-// and the deadline is still ahead. An idle word, any other state, or a
-// deadline reached falls outside both. The header's inline check is the
-// same judgement.
-inline bool AheadOf(uint32_t word, uint32_t reading) {
-    const uint32_t ahead = word - (kRunning + reading + 1);
-    return ahead < kHundredthsPerHalfDay || ahead - kHundredthsPerDay < kHundredthsPerDay - 1;
-}
-
-template <bool kStatus>
-int32_t PollGiven(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
-    const uint32_t seen = LoadWord(word);
-    if (IsRunning(seen) && WithinHalfADay(hsec) &&
-        Deadline(seen) > JudgedReading(Deadline(seen), now)) {
-        return kStatusRunning;
+uint32_t delaygate::DayReading(How how, uint32_t now, int32_t pos) {
+    const uint32_t reading = (how & (DELAYGATE_POLL_AT | kHeldReading)) != 0 ? now : NowHundredths();
+    if (reading >= kHundredthsPerDay && Linked(&TellBadClock)) {
+        TellBadClock(pos, reading); // only a chosen clock gives one
     }
-    return PollFully<kStatus>(word, hsec, how, pos, GivenReading(now));
+    return reading;
 }
-
-// Who a poll on the clock serves, asked only off its short path: the
-// DELAYGATE_POLL_ flags it was told and the slot a misuse report names.
-// A numbered slot's poll keeps them folded in its site until then.
-// (The attribute tidy asks for is C++17; AVR builds this file as C++11.)
-struct OwnSite {
-    static constexpr bool kOutOfLine = false;
-    How flags;
-    How how() const { return flags; } // NOLINT(modernize-use-nodiscard): C++11
-    static int32_t pos() { return kOwnTimer; }
-};
-#if defined(DELAYGATE_FOLDED_SLOT_SITE)
-struct NumberedSite {
-    static constexpr bool kOutOfLine = true;
-    uint16_t folded;
-    How how() const { return static_cast<How>(folded & 1U); } // NOLINT(modernize-use-nodiscard): C++11
-    int32_t pos() const { return static_cast<int32_t>(folded / 2U); } // NOLINT(modernize-use-nodiscard): C++11
-};
-static_assert(DELAYGATE_POLL_EVERY == 1, "a folded site's low bit is the flag");
-#else
-struct NumberedSite {
-    static constexpr bool kOutOfLine = true;
-    How flags;
-    int32_t slot;
-    How how() const { return flags; } // NOLINT(modernize-use-nodiscard): C++11
-    int32_t pos() const { return slot; } // NOLINT(modernize-use-nodiscard): C++11
-};
-#endif
-struct StatusSite {
-    static constexpr bool kOutOfLine = false;
-    How flags;
-    int32_t slot;
-    How how() const { return flags; } // NOLINT(modernize-use-nodiscard): C++11
-    int32_t pos() const { return slot; } // NOLINT(modernize-use-nodiscard): C++11
-};
-
-#if defined(DELAYGATE_SHORT_CLOCK_PATH)
-// A poll on the clock after its short path: the whole way, from the
-// reading the short path took. Out of line, so that the short path keeps
-// only what it judges across its reading.
-template <bool kStatus>
-[[gnu::noinline]] int32_t PollFromReading(uint32_t* word, int32_t hsec, How how, int32_t pos,
-                                          uint32_t reading) {
-    if (reading >= kHundredthsPerDay) {
-        TellBadClock(pos, reading); // refused here as the whole way would refuse it
-        return kStatus && (how & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
-    }
-    return PollFully<kStatus>(word, hsec, how, pos, FirstReading(reading));
-}
-#endif
-
-// The common case of a poll on the clock, on a short path of its own: a
-// running timer, a valid delay or period, and a deadline ahead of one
-// reading. One load, one reading and one comparison; anything else goes
-// the whole way, with that reading as its first, so that the poll still
-// reads the clock as often as it always did.
-template <bool kStatus, typename Site>
-[[gnu::always_inline]] inline int32_t PollOnClock(uint32_t* word, int32_t hsec, Site site) {
-#if !defined(DELAYGATE_SHORT_CLOCK_PATH)
-    return PollFully<kStatus>(word, hsec, site.how(), site.pos(), ReadTheClock());
-#else
-    const uint32_t seen = LoadWord(word);
-    if (!IsRunning(seen) || !WithinHalfADay(hsec)) {
-        return PollFully<kStatus>(word, hsec, site.how(), site.pos(), ReadTheClock());
-    }
-    const uint32_t reading = NowHundredths();
-    if (!Site::kOutOfLine) {
-        if (reading >= kHundredthsPerDay) {
-            TellBadClock(site.pos(), reading); // refused here as the whole way would refuse it
-            return kStatus && (site.how() & kAnswerStatus) != 0 ? kStatusMisuse : kStatusOver;
-        }
-        if (AheadOf(seen, reading)) {
-            return kStatusRunning;
-        }
-        return PollFully<kStatus>(word, hsec, site.how(), site.pos(), FirstReading(reading));
-    }
-    if (reading < kHundredthsPerDay && AheadOf(seen, reading)) {
-        return kStatusRunning;
-    }
-    return PollFromReading<kStatus>(word, hsec, site.how(), site.pos(), reading);
-#endif
-}
-
-// A NULL timer: told as misuse. Every operation on a timer of the caller's
-// asks here first, and only here. Out of line, so that the check on the
-// valid path is a compare and a branch.
-inline void TellNullTimer(int32_t hsec) { TellMisuse(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec); }
-
-inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
-    if (timer != nullptr) {
-        return false;
-    }
-    TellNullTimer(hsec);
-    return true;
-}
-
-// A `now` outside the day's readings: told as misuse, and the operation
-// touches nothing. Out of line, as TellNullTimer is.
-inline void TellBadNow(int32_t pos, int32_t now) {
-    TellMisuse(DELAYGATE_MISUSE_NOW, static_cast<Slot>(pos), now);
-}
-
-inline bool BadNow(int32_t pos, int32_t now) {
-    if (static_cast<uint32_t>(now) < kHundredthsPerDay) {
-        return false;
-    }
-    TellBadNow(pos, now);
-    return true;
-}
-
-// A poll of a caller's timer on the clock: one body for both plain polls.
-[[gnu::noinline]] int32_t OwnPoll(DelaygateTimer* timer, int32_t hsec, How how) {
-    if (Missing(timer, hsec)) {
-        return kFalse;
-    }
-    return PollOnClock<false>(&timer->state_, hsec, OwnSite{how});
-}
-
-// An At poll of a caller's timer, inlined into each At operation so that
-// the checks on the valid path are compares and branches, with no call.
-[[gnu::always_inline]] inline int32_t OwnAt(DelaygateTimer* timer, int32_t hsec, How how,
-                                            int32_t now) {
-    if (Missing(timer, hsec) || BadNow(kOwnTimer, now)) {
-        return kFalse;
-    }
-    return PollGiven<false>(&timer->state_, hsec, how, kOwnTimer, static_cast<uint32_t>(now));
-}
-
-} // namespace
-
-#if defined(DELAYGATE_FOLDED_SLOT_SITE)
-int32_t delaygate::PollWord(uint32_t* word, uint16_t site, int32_t hsec) {
-    return PollOnClock<false>(word, hsec, NumberedSite{site});
-}
-#else
-int32_t delaygate::PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
-    return PollOnClock<false>(word, hsec, NumberedSite{static_cast<How>(periodic ? DELAYGATE_POLL_EVERY : 0), pos});
-}
-#endif
 
 int32_t delaygate::WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
-    const How flags = static_cast<How>((how & kPollFlags) | kAnswerStatus); // other bits mean nothing
-    if ((flags & DELAYGATE_POLL_AT) == 0) {
-        return PollOnClock<true>(word, hsec, StatusSite{flags, pos});
+    const auto flags = static_cast<How>((static_cast<How>(how) & kPollFlags) | kAnswersStatus); // other bits mean nothing
+    if (!IsGiven(flags)) {
+        return PollOnClock(word, hsec, flags, [pos](const uint32_t* /*word*/) { return pos; });
     }
     if (BadNow(pos, now)) {
         return kStatusMisuse;
     }
-    return PollGiven<true>(word, hsec, flags, pos, static_cast<uint32_t>(now));
+    return PollAt(word, hsec, flags, pos, static_cast<uint32_t>(now));
+}
+
+int32_t delaygate::RemainingOf(const uint32_t* word, How how, uint32_t now, int32_t pos) {
+    const uint32_t seen = LoadWord(word);
+    if (IsPaused(seen)) {
+        return static_cast<int32_t>(Kept(seen));
+    }
+    if (!IsRunning(seen)) {
+        return 0;
+    }
+    if (IsOfDays(seen) && Linked(&TakeMoment)) {
+        Moment moment{};
+        return TakeMoment(how, now, pos, &moment) ? static_cast<int32_t>(LeftOfDaysAt(seen, &moment, false))
+                                                   : 0;
+    }
+    const uint32_t reading = DayReading(how, now, pos);
+    return reading < kHundredthsPerDay ? static_cast<int32_t>(LeftOf(seen, reading)) : 0;
+}
+
+int32_t delaygate::LeastLeft(const DelaygateTimer* timers, uint32_t count, How how, uint32_t now) {
+    uint32_t least = kLongest + 1; // more than any time left
+    bool haveReading = false;
+    // A moment where a timer of days could run: it gives the time of day
+    // too, so that one reading serves every timer.
+    const bool days = Linked(&TakeMoment);
+    Moment moment{};
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t word = LoadWord(&timers[k].state_);
+        if (!IsRunning(word)) {
+            continue;
+        }
+        if (!haveReading) {
+            if (days ? !TakeMoment(how, now, kOwnTimer, &moment)
+                     : (moment.reading = DayReading(how, now, kOwnTimer)) >= kHundredthsPerDay) {
+                return 0;
+            }
+            haveReading = true;
+        }
+        const uint32_t left = IsOfDays(word) && days ? LeftOfDaysAt(word, &moment, true)
+                                                     : LeftOf(word, TimeOfDay(moment.reading));
+        least = left < least ? left : least;
+    }
+    return haveReading ? static_cast<int32_t>(least) : -1;
 }
 
 extern "C" int32_t DelaygateTimerPoll(DelaygateTimer* timer, int32_t hsec) {
@@ -473,11 +252,11 @@ extern "C" int32_t DelaygateTimerEvery(DelaygateTimer* timer, int32_t hsec) {
 }
 
 extern "C" int32_t DelaygateTimerPollAt(DelaygateTimer* timer, int32_t hsec, int32_t now) {
-    return OwnAt(timer, hsec, DELAYGATE_POLL_AT, now);
+    return OwnPollAt(timer, hsec, DELAYGATE_POLL_AT, now);
 }
 
 extern "C" int32_t DelaygateTimerEveryAt(DelaygateTimer* timer, int32_t hsec, int32_t now) {
-    return OwnAt(timer, hsec, DELAYGATE_POLL_AT | DELAYGATE_POLL_EVERY, now);
+    return OwnPollAt(timer, hsec, DELAYGATE_POLL_AT | DELAYGATE_POLL_EVERY, now);
 }
 
 extern "C" int32_t DelaygateTimerStatus(DelaygateTimer* timer, int32_t hsec, int32_t now,
@@ -492,19 +271,14 @@ extern "C" int32_t DelaygateTimerRemaining(const DelaygateTimer* timer) {
     if (Missing(timer, 0)) {
         return 0;
     }
-    const uint32_t word = LoadWord(&timer->state_);
-    uint32_t reading = 0; // the clock only if it runs
-    if (IsRunning(word) && !ReadDayClock(kOwnTimer, &reading)) {
-        return 0;
-    }
-    return RemainingOf(word, reading);
+    return RemainingOf(&timer->state_, 0, 0, kOwnTimer);
 }
 
 extern "C" int32_t DelaygateTimerRemainingAt(const DelaygateTimer* timer, int32_t now) {
     if (Missing(timer, 0) || BadNow(kOwnTimer, now)) {
         return 0;
     }
-    return RemainingOf(LoadWord(&timer->state_), static_cast<uint32_t>(now));
+    return RemainingOf(&timer->state_, DELAYGATE_POLL_AT, static_cast<uint32_t>(now), kOwnTimer);
 }
 
 extern "C" int32_t DelaygateTimersNextDueAt(const DelaygateTimer* timers, int32_t count,
@@ -512,20 +286,8 @@ extern "C" int32_t DelaygateTimersNextDueAt(const DelaygateTimer* timers, int32_
     if ((count > 0 && Missing(timers, 0)) || BadNow(kOwnTimer, now)) {
         return 0;
     }
-    return LeastLeft(timers, count > 0 ? static_cast<uint32_t>(count) : 0U,
-                     [now](uint32_t* reading) {
-                         *reading = static_cast<uint32_t>(now);
-                         return true;
-                     });
-}
-
-bool delaygate::ReadDayClock(int32_t pos, uint32_t* reading) {
-    *reading = NowHundredths();
-    if (*reading < kHundredthsPerDay) {
-        return true;
-    }
-    TellBadClock(pos, *reading);
-    return false;
+    return LeastLeft(timers, count > 0 ? static_cast<uint32_t>(count) : 0U, DELAYGATE_POLL_AT,
+                     static_cast<uint32_t>(now));
 }
 
 extern "C" int32_t DelaygateTimerRunning(const DelaygateTimer* timer) {
@@ -541,17 +303,14 @@ extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {
     }
 }
 
-// A pass's one reading: with the build's base, one jump to it; a chosen
-// clock is read once and checked.
+// A pass's one reading. Where delays of days can run, it is a dated one,
+// which becomes the latest the library saw: the `now` of the At forms is
+// placed beside it.
 extern "C" int32_t DelaygateNow(void) {
-    const DelaygateClock chosen = Chosen();
-    if (chosen == nullptr) {
-        return static_cast<int32_t>(BaseNowHundredths());
+    if (Linked(&TakeMoment)) {
+        Moment moment{};
+        return TakeMoment(0, 0, kOwnTimer, &moment) ? static_cast<int32_t>(TimeOfDay(moment.reading)) : -1;
     }
-    const auto reading = static_cast<uint32_t>(chosen());
-    if (reading < kHundredthsPerDay) {
-        return static_cast<int32_t>(reading);
-    }
-    TellBadClock(kOwnTimer, reading);
-    return -1;
+    const uint32_t reading = DayReading(0, 0, kOwnTimer);
+    return reading < kHundredthsPerDay ? static_cast<int32_t>(reading) : -1;
 }

@@ -1,10 +1,11 @@
-// What a timer's 32-bit word means, and the polls over it that the
+// What a timer's 32-bit word means, and the operations on it that the
 // numbered table and the caller's own timers share. Internal.
 #ifndef DELAYGATE_TIMER_WORD_H
 #define DELAYGATE_TIMER_WORD_H
 
 #include <stdint.h>
 
+#include "clock_seam.h"
 #include "delaygate/delaygate.h"
 #include "time_units.h"
 #include "weak_link.h"
@@ -22,57 +23,62 @@ constexpr int32_t kStatusOver = DELAYGATE_STATUS_OVER;
 constexpr int32_t kStatusMisuse = DELAYGATE_STATUS_MISUSE;
 static_assert(kStatusRunning == kTrue && kStatusOver == kFalse, "the plain answers");
 
-// The flag, beside the DELAYGATE_POLL_ flags a poll is told, that asks for
-// misuse to be answered as the status forms answer it.
-constexpr uint32_t kAnswersStatus = 0x80;
+// What a poll is told: the public DELAYGATE_POLL_ flags, and whether
+// misuse answers as the status forms say it (kStatusMisuse) or as the plain
+// polls do (0, which is kStatusOver).
+using How = uint8_t;
+constexpr How kPollFlags = DELAYGATE_POLL_EVERY | DELAYGATE_POLL_AT | DELAYGATE_POLL_NO_CANCEL;
+constexpr How kAnswersStatus = 0x80;
+static_assert((kPollFlags & kAnswersStatus) == 0, "a flag of its own");
+
+// What a refusal answers: the status forms' MISUSE, or a plain poll's 0.
+inline int8_t Refusal(How how) {
+    return static_cast<int8_t>((how & kAnswersStatus) != 0 ? kStatusMisuse : kStatusOver);
+}
 
 // The slot number a misuse report gives for a timer of the caller's.
 constexpr int32_t kOwnTimer = -1;
 
-// One word holds both the running flag and the deadline, so that no poll
-// can see a timer running with the deadline of an earlier delay. A
-// deadline is below two days (a reading below one day plus a delay of at
-// most one), so it fits in 25 bits. All-zero is an idle timer.
+// ---- The word ----
+//
+// All-zero is an idle timer. Every other state keeps what a poll needs in
+// the one word, so that no poll can see a timer running with the deadline
+// of an earlier delay:
+//
+//   1000000d dddddddd dddddddd dddddddd   running: a deadline below two days
+//   01Dkkkkk kkkkkkkk kkkkkkkk kkkkkkkk   paused: the hundredths kept
+//   110eeeee eeeeeeee eeeeeeee eeeeeeee   running a delay or period of days
+//
+// A running word's deadline is in hundredths from the start of the day it
+// was armed in (a reading below a day plus a delay of at most one), judged
+// against the time of day by the half-day rule. The header's inline check
+// reads that layout as ABI. A paused timer keeps the time it had left (up
+// to 16 days), and whether it ran a delay of days (D). A delay or period
+// of more than half a day keeps its end as a dated reading (clock_seam.h),
+// judged against dated readings whatever the gap between polls: bit 30
+// set keeps it from the inline check.
 constexpr uint32_t kRunning = 0x80000000U;
 constexpr uint32_t kDeadlineBits = 0x01FFFFFFU;
 static_assert(2 * kHundredthsPerDay - 1 <= kDeadlineBits, "a deadline fits beside the flag");
+constexpr uint32_t kPaused = 0x40000000U;
+constexpr uint32_t kPausedOfDays = 0x20000000U;
+constexpr uint32_t kKeptBits = 0x1FFFFFFFU;
+constexpr uint32_t kOfDays = kRunning | kPaused;
+
+// The longest delay or period of the forms for days: 16 days, so that an
+// end and a reading half a cycle apart still tell which came first.
+constexpr uint32_t kLongest = kHundredthsPerCycle / 2;
+static_assert(kLongest == DELAYGATE_MAX_LONG, "the longest delay as the header gives it");
+static_assert(kLongest <= kKeptBits, "the longest time kept fits");
 
 inline bool IsRunning(uint32_t word) { return (word & kRunning) != 0; }
 inline uint32_t Deadline(uint32_t word) { return word & kDeadlineBits; }
-
-// A delay or period of days runs as whole half days after its deadline:
-// bits 31 and 30 both set, bits 25 to 29 counting the half days (1 to
-// 31), and the deadline, the first point on its way, never more than half
-// a day ahead of the poll that set it. So the half-day rule judges it as
-// any deadline, and a poll that finds it reached moves it on by half a
-// day (StepHalfDays). The end lies at the deadline plus the half days: 31
-// of them and half a day of deadline make 16 days. A running word with no
-// half days is laid out as it always was (bit 30 clear), which the
-// header's inline check reads as ABI; one with some has bit 30 set, which
-// that check sends to the library, and which the poll body's first test,
-// the one for a paused timer, sends to the code for days.
-constexpr uint32_t kHalfDaysShift = 25;
-constexpr uint32_t kHalfDaysBits = 0x3E000000U;
-constexpr uint32_t kMostHalfDays = kHalfDaysBits >> kHalfDaysShift; // 31
-constexpr uint32_t kLongest = (kMostHalfDays + 1) * kHundredthsPerHalfDay; // 16 days
-static_assert(kLongest == DELAYGATE_MAX_LONG, "the longest delay as the header gives it");
-
-// A paused timer keeps the time it had left instead of a deadline: bit 30
-// set and bit 31 clear, and the hundredths kept (up to 16 days) in bits 0
-// to 29. Its running bit is clear, so nothing that looks for a running
-// timer takes it for one, the header's inline check included.
-constexpr uint32_t kPaused = 0x40000000U;
-constexpr uint32_t kKeptBits = 0x3FFFFFFFU;
-static_assert(kLongest <= kKeptBits, "the longest time kept fits");
-constexpr uint32_t kWayOfDays = kRunning | kPaused;
-// Paused, or running a way of days: bit 30, which no other word has.
+// Paused, or running a delay of days: bit 30, which no other word has.
 inline bool IsPausedOrOfDays(uint32_t word) { return (word & kPaused) != 0; }
-inline bool IsPaused(uint32_t word) { return (word & kWayOfDays) == kPaused; }
-inline bool HasHalfDays(uint32_t word) { return (word & kWayOfDays) == kWayOfDays; }
-inline uint32_t HalfDays(uint32_t word) {
-    return HasHalfDays(word) ? (word & kHalfDaysBits) >> kHalfDaysShift : 0;
-}
+inline bool IsPaused(uint32_t word) { return (word & kOfDays) == kPaused; }
+inline bool IsOfDays(uint32_t word) { return (word & kOfDays) == kOfDays; }
 inline uint32_t Kept(uint32_t word) { return word & kKeptBits; }
+inline uint32_t EndOf(uint32_t word) { return word & kDatedBits; }
 
 // Midnight rule: readings restart from 0 every day and no date is kept. A
 // deadline more than half a day ahead can only mean the reading was taken
@@ -84,159 +90,191 @@ inline uint32_t JudgedReading(uint32_t deadline, uint32_t reading) {
     return reading;
 }
 
-// The running word whose end lies `ahead` hundredths (1 .. kLongest) after
-// `reading` (below a day): the deadline at most half a day ahead, and the
-// rest as whole half days. Out of line, in long_timer.cpp: only delays and
-// periods of days, and a resume of more than half a day, need it.
-uint32_t RunningWord(uint32_t reading, uint32_t ahead);
-
-// The word a poll that judged `word` (running, with half days) at `judged`
-// makes of it: its deadline moved on by half days while it is reached and
-// half days are left; moved back a day with a judged reading of the next
-// day while it is still ahead. A deadline reached with none left is the
-// end (a running word with no half days, at or before `judged`).
-uint32_t StepHalfDays(uint32_t word, uint32_t judged);
-
-// A poll of a timer that is paused or runs a way of days, as PollWord or
-// WordStatus would poll it with the same hsec and `how` (DELAYGATE_POLL_
-// flags, and kAnswersStatus), at `reading`: a clock reading (a day or
-// more only from a chosen clock, refused as the poll body refuses it) or
-// a given `now`. Built for size, `reading` is the poll body's reading as
-// it keeps it (kReadTheClock for the clock; on 8-bit cores, one the short
-// path took, with the top bit set). A paused timer answers
-// kStatusRunning. In long_timer.cpp; firmware built for size links it
-// only where a word can have bit 30 set: with a form for days, or pause.
-// Answers kPollAgain, having changed nothing, when another poll made the
-// word something else: the poll body then polls it again from the top.
-constexpr int32_t kPollAgain = 2;
-int32_t PollWayOfDays(uint32_t* word, int32_t hsec, uint32_t how, int32_t pos, uint32_t reading)
-    DELAYGATE_WEAK_REFERENCE;
-
-// Hundredths left of a running timer's whole way, half days included, at
-// `reading`; 0 once its end is reached.
+// Hundredths left of a running word with a deadline at `reading` (a time
+// of day); 0 once the deadline is reached.
 inline uint32_t LeftOf(uint32_t word, uint32_t reading) {
     const uint32_t deadline = Deadline(word);
     const uint32_t judged = JudgedReading(deadline, reading);
-    const uint32_t end = deadline + HalfDays(word) * kHundredthsPerHalfDay;
-    return end > judged ? end - judged : 0;
+    return deadline > judged ? deadline - judged : 0;
 }
 
-// Polls the numbered slot `pos` whose word is *word, reading the clock: a
-// delay or (periodic) a period. The slot is named in a misuse report.
-// Defined once, in timer.cpp.
+// Hundredths left of a word of days at dated reading `dated`: its end lies
+// ahead while the span to it is at most the longest delay; a span beyond
+// that is an end passed, by less than 16 days.
+inline uint32_t LeftOfDays(uint32_t word, uint32_t dated) {
+    const uint32_t span = Span(dated, EndOf(word));
+    return span <= kLongest ? span : 0;
+}
+
+// The next point of a period's phase: the end plus the fewest whole
+// periods that put it ahead of a reading `late` hundredths after that end.
+// Answers how far ahead of the reading it lies (1 .. period). A poll
+// within one period of the end, the common case, needs no division, which
+// an 8-bit core makes in a call of hundreds of cycles.
+inline uint32_t AheadOnPhase(uint32_t late, uint32_t period) {
+    return period - (late < period ? late : late % period);
+}
+
+// ---- Readings ----
 //
-// An 8-bit core is told the slot and whether the poll is periodic folded
-// into 16 bits, pos * 2 + periodic: the poll's three arguments then travel
-// in the registers a call may clobber, and it keeps two bytes, not five,
-// across its clock read. hsec comes last, in the registers in which
-// Delaygate and DelaygateEvery receive it, so that they never move it.
-// Elsewhere four arguments travel in registers.
-#if defined(__AVR__) && DELAYGATE_SLOT_COUNT <= 32767
-#define DELAYGATE_FOLDED_SLOT_SITE 1 // NOLINT(cppcoreguidelines-macro-usage)
-int32_t PollWord(uint32_t* word, uint16_t site, int32_t hsec);
-inline int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos) {
-    const auto site = static_cast<uint16_t>(static_cast<uint16_t>(pos) * 2U + (periodic ? 1U : 0U));
-    return PollWord(word, site, hsec);
-}
-#else
-int32_t PollWord(uint32_t* word, int32_t hsec, bool periodic, int32_t pos);
-#endif
+// An operation is told where its readings come from by `how` and `now`.
+// With DELAYGATE_POLL_AT in `how`, `now` is the reading the caller gave
+// (an At form), and every reading the operation takes is that one.
+// Without it, readings come from the clock; with kHeldReading, the first
+// is `now`, which the poll's short path took from the clock already.
+constexpr How kHeldReading = 0x40;
+static_assert((kPollFlags & kHeldReading) == 0 && kHeldReading != kAnswersStatus, "a flag of its own");
 
-// A slot number as the polls carry it: 16 bits where PollWord folds it,
-// so that on an 8-bit core a misuse report's arguments travel in
-// registers a call may clobber, and the poll body keeps two bytes of it.
-#if defined(DELAYGATE_FOLDED_SLOT_SITE)
-using Slot = int16_t;
-#else
-using Slot = int32_t;
-#endif
+inline bool IsGiven(How how) { return (how & DELAYGATE_POLL_AT) != 0; }
+
+// ---- Operations shared by the files of the core ----
+
+// The number of the slot whose word is *word, for a misuse report: its
+// place in the table. Defined in slot_table.cpp.
+int32_t SlotOf(const uint32_t* word);
 
 // The same poll with a DELAYGATE_POLL_ sum, answering a status. `now`
-// is looked at only with DELAYGATE_POLL_AT.
+// is looked at only with DELAYGATE_POLL_AT (outside the day: misuse).
 int32_t WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos);
+
+// The whole poll of the timer whose word is *word, with readings as `how`
+// and `now` say; `pos` names it in a misuse report. Answers
+// kStatusRunning (the plain polls' -1), kStatusOver (0), or for misuse what
+// `how` asks (kAnswersStatus: kStatusMisuse; else 0). Defined in
+// timer.cpp.
+int32_t PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now);
+
+// ---- The short path ----
+
+// A delay or period timed exactly: at most half a day, so that each
+// deadline lies within half a day of the polls that judge it.
+inline bool WithinHalfADay(int32_t hsec) {
+    return static_cast<uint32_t>(hsec) - 1 < kHundredthsPerHalfDay; // 0 and negatives wrap high
+}
+
+// True when `word` runs with a deadline ahead of `reading` (below a day)
+// by the half-day rule. One subtraction takes off the running state too:
+// the deadline less the reading, less one, lies below half a day when the
+// deadline is ahead on the same day, and from a day up to two days when
+// the rule takes the reading to be the next day's and the deadline is
+// still ahead. An idle word, any other state, or a deadline reached falls
+// outside both. The header's inline check is the same judgement.
+[[gnu::always_inline]] inline bool AheadOf(uint32_t word, uint32_t reading) {
+    const uint32_t ahead = word - (kRunning + reading + 1);
+    return ahead < kHundredthsPerHalfDay || ahead - kHundredthsPerDay < kHundredthsPerDay - 1;
+}
+
+// The common case, which the short paths answer at once: a timer
+// running with a deadline (not paused, not of days) and a delay or period
+// the half-day rule times. Anything else goes the whole way.
+inline bool Common(uint32_t seen, int32_t hsec) {
+    return (seen & ~kDeadlineBits) == kRunning && WithinHalfADay(hsec);
+}
+
+// A poll on the clock. The short path is one load, one reading and one
+// comparison; the whole way starts from that reading, so that the poll
+// reads the clock as often as the whole way alone would. `pos(word)`
+// names the timer for a misuse report, asked only off the short path.
+template <typename Pos>
+[[gnu::always_inline]] inline int32_t PollOnClock(uint32_t* word, int32_t hsec, How how, Pos pos) {
+    const uint32_t seen = LoadWord(word);
+    if (!Common(seen, hsec)) {
+        return PollFully(word, hsec, how, pos(word), 0);
+    }
+    const uint32_t reading = NowHundredths();
+    if (reading < kHundredthsPerDay && AheadOf(seen, reading)) {
+        return kStatusRunning;
+    }
+    return PollFully(word, hsec, static_cast<How>(how | kHeldReading), pos(word), reading);
+}
+
 
 // The word of slot pos, or NULL for a number out of range, told as
 // DELAYGATE_MISUSE_SLOT with hsec. Defined in slot_table.cpp.
 uint32_t* SlotWord(int32_t pos, int32_t hsec);
 
-// The status poll of a delay or period of days on the word (DelaygateLong
-// and DelaygateTimerLong); any other hsec polls as WordStatus does.
-// Defined in long_timer.cpp.
+// The status poll of the forms for days (DelaygateLong and
+// DelaygateTimerLong) on the word. Defined in long_timer.cpp.
 int32_t WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos);
 
-// Hundredths left of the timer whose word is `word`, at `reading`: the
-// time a paused timer keeps, whatever the reading.
-inline int32_t RemainingOf(uint32_t word, uint32_t reading) {
-    if (IsPaused(word)) {
-        return static_cast<int32_t>(Kept(word));
-    }
-    return IsRunning(word) ? static_cast<int32_t>(LeftOf(word, reading)) : 0;
-}
+// Pauses (resume false) or resumes the timer whose word is *word, with
+// readings as `how` and `now` say. Pausing keeps what a running timer has
+// left (0 once its end has passed); resuming runs a paused timer to the
+// reading plus the time kept. Any other timer is left as it is, and no
+// clock is read for it. One compare-and-swap, so a poll that reports an
+// end and a pause never both take the same end. Defined in pause.cpp.
+void SetPaused(uint32_t* word, bool resume, How how, uint32_t now, int32_t pos);
 
-// A reading that stands for the clock where an operation takes one: any
-// value a day or more, so never a reading the caller may give.
-constexpr uint32_t kReadTheClock = 0xFFFFFFFFU;
+// A time of day for an operation on slot pos (kOwnTimer for a caller's
+// timer): `now`, given or held (see Readings), or else the clock's. 0 ..
+// kHundredthsPerDay - 1, or a day or more from a clock the application
+// chose, told here as DELAYGATE_MISUSE_CLOCK, which the caller refuses.
+// Defined in timer.cpp.
+uint32_t DayReading(How how, uint32_t now, int32_t pos);
 
-// Pauses (resume false) or resumes the timer whose word is *word, at `now`
-// or, for kReadTheClock, at a clock reading taken only for a timer it
-// changes. Pausing keeps what a running timer has left (0 once its
-// deadline has passed); resuming sets a paused timer's deadline to the
-// reading plus the time kept (below two days, as any deadline). Any other
-// timer is left as it is. One compare-and-swap, so a poll that reports an
-// end and a pause never both take the same deadline. Out of line: rarely
-// called, and one body serves every form.
-// `pos` names the timer in a misuse report, as for PollWord.
-void SetPaused(uint32_t* word, bool resume, uint32_t now, int32_t pos);
+// ---- Delays of days (long_timer.cpp, linked only where one can run) ----
 
-// A reading of the clock for an operation on slot pos (kOwnTimer for a
-// caller's timer): true with *reading in 0 .. kHundredthsPerDay - 1, or
-// false, told as DELAYGATE_MISUSE_CLOCK, when a clock the application
-// chose answered outside the day. Defined in timer.cpp.
-bool ReadDayClock(int32_t pos, uint32_t* reading);
+// A reading for the code for days: a dated reading of the clock, or a
+// `now` given, as a time of day whose day is found (and remembered as the
+// latest dated reading) only when a judgement needs it. So an At poll of
+// a delay of up to half a day is the same whether the header's inline
+// check answers it or the library does.
+struct Moment {
+    uint32_t reading; // dated, or a time of day
+    bool dated;
+};
 
+// A moment for an operation on slot pos: the `now` given, or a dated
+// reading of the clock (the time base's own where it keeps a date; else a
+// time of day dated beside the latest dated reading the library saw),
+// which becomes the latest. False when a chosen clock answered outside the
+// day (told).
+bool TakeMoment(How how, uint32_t now, int32_t pos, Moment* moment) DELAYGATE_WEAK_REFERENCE;
+
+// The moment's dated reading: a time of day is placed within half a day
+// of the latest dated reading, and becomes the latest.
+uint32_t DatedOf(Moment* moment);
+
+// A poll, with readings as `how` and `now` say, of the timer whose word
+// runs a delay or period of days, as PollFully would poll it with the same
+// hsec. Answers kPollAgain, having changed nothing, when another poll made
+// the word something else: PollFully then polls it again from the top.
+constexpr int32_t kPollAgain = 2;
+int32_t PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos,
+                   uint32_t now) DELAYGATE_WEAK_REFERENCE;
+
+// What is left of a timer of days at `moment`; for a loop that sleeps on
+// it (`sleep`), at most half a day where the clock keeps no date, the
+// longest it may wait for its next reading.
+uint32_t LeftOfDaysAt(uint32_t word, Moment* moment, bool sleep) DELAYGATE_WEAK_REFERENCE;
+
+// The running word whose end lies `ahead` hundredths (1 .. kLongest) after
+// `moment`: a deadline (ahead at most half a day), or with `ofDays` a word
+// of days. Defined in long_timer.cpp, which pause and resume link.
+uint32_t RunningWord(Moment* moment, uint32_t ahead, bool ofDays);
 
 // The least time left over the running timers of timers[0 .. count - 1],
-// at the reading that `read(&now)` gives; -1 when none runs. The reading
-// is taken once, and only when a timer runs; a read that fails (already
-// told) answers 0, so that a loop that sleeps on the answer wakes.
-template <typename Read>
-int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, Read read) {
-    uint32_t least = kKeptBits; // more than any time left
-    bool haveReading = false;
-    uint32_t now = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t word = LoadWord(&timers[k].state_);
-        if (!IsRunning(word)) {
-            continue;
-        }
-        if (!haveReading) {
-            if (!read(&now)) {
-                return 0;
-            }
-            haveReading = true;
-        }
-        const uint32_t left = LeftOf(word, now);
-        least = left < least ? left : least;
-    }
-    return haveReading ? static_cast<int32_t>(least) : -1;
-}
+// with readings as `how` and `now` say; -1 when none runs. The reading is taken
+// once, and only when a timer runs (a moment where a timer of days could
+// run); a read that fails (already told) answers 0, so that a loop that
+// sleeps on the answer wakes.
+int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, How how, uint32_t now);
 
-// Tells the installed misuse handler, if any. Cold: only misuse gets here.
-// Defined in misuse.cpp, which a size build links only with
-// DelaygateOnMisuse (weak_link.h): without a handler, nobody is told.
-void ReportMisuse(int32_t what, int32_t pos, int32_t hsec) DELAYGATE_WEAK_REFERENCE;
+// Hundredths left of a timer, with readings as `how` and `now` say (at
+// most one), reading the clock only for a
+// timer that runs: the time a paused timer keeps, whatever the reading; 0
+// for an idle timer or one whose end has come, and when a chosen clock
+// answered outside the day (told). Defined in timer.cpp.
+int32_t RemainingOf(const uint32_t* word, How how, uint32_t now, int32_t pos);
 
-// ReportMisuse with `what` and the slot in the fewest registers: the one
-// report of the poll body, whose every call site then saves no register.
-// Defined in misuse.cpp beside ReportMisuse, and linked with it.
-void ReportMisuseAt(uint8_t what, Slot pos, int32_t value) DELAYGATE_WEAK_REFERENCE;
+// Tells the installed misuse handler, if any. Defined in misuse.cpp,
+// linked only with DelaygateOnMisuse (weak_link.h): without a handler,
+// nobody is told.
+void ReportMisuse(int32_t what, int32_t pos, int32_t value) DELAYGATE_WEAK_REFERENCE;
 
-// Every misuse is told through here, but the poll body's (ReportMisuseAt).
-inline void Tell(int32_t what, int32_t pos, int32_t value) {
-    if (Linked(&ReportMisuse)) {
-        ReportMisuse(what, pos, value);
-    }
-}
+// Every misuse is told through here: out of line and cold, so that a
+// check on the valid path is a compare and a branch. Defined in timer.cpp.
+void Tell(int32_t what, int32_t pos, int32_t value);
 
 } // namespace delaygate
 

@@ -1,7 +1,8 @@
-// The local time of day on POSIX systems: clock_gettime(CLOCK_REALTIME) on
-// every reading, localtime_r once per UTC second. localtime_r takes the C
-// library's zone lock and, the first time, loads the zone (allocating): a
-// poll that refills the cache is therefore not async-signal-safe.
+// The local time of day and date on POSIX systems:
+// clock_gettime(CLOCK_REALTIME) on every reading, localtime_r once per UTC
+// second. localtime_r takes the C library's zone lock and, the first time,
+// loads the zone (allocating): a poll that refills the cache is therefore
+// not async-signal-safe.
 #include <cstdint>
 #include <ctime>
 
@@ -13,10 +14,19 @@
 namespace delaygate {
 namespace {
 
-
 // Zone rules change only on whole seconds, so the conversion of a second
 // holds for every instant in it.
 SecondCache cache;
+
+// The count of a local date's day: days since 1 January of year 1 in the
+// proleptic Gregorian calendar, so that consecutive dates count on by one
+// across the ends of months and years.
+uint32_t DayCount(const tm& local) {
+    const int64_t yearsBefore = int64_t{local.tm_year} + 1900 - 1;
+    const int64_t days = yearsBefore * 365 + yearsBefore / 4 - yearsBefore / 100 +
+                         yearsBefore / 400 + local.tm_yday;
+    return static_cast<uint32_t>(days);
+}
 
 SecondStart ConvertSecond(int64_t second) {
     const auto sec = static_cast<time_t>(second);
@@ -24,13 +34,14 @@ SecondStart ConvertSecond(int64_t second) {
     if (localtime_r(&sec, &local) == nullptr) {
         // Only for instants the C library cannot represent: fall back to
         // UTC arithmetic, which at least keeps the reading in range.
-        const auto inDay = static_cast<unsigned>(
-            (second % int64_t{kSecondsPerDay} + kSecondsPerDay) % kSecondsPerDay);
+        const int64_t day = (second >= 0 ? second : second - (int64_t{kSecondsPerDay} - 1)) /
+                            int64_t{kSecondsPerDay};
+        const auto inDay = static_cast<unsigned>(second - day * int64_t{kSecondsPerDay});
         return MakeSecondStart(inDay / kSecondsPerHour, inDay / kSecondsPerMinute % kMinutesPerHour,
-                               inDay % kSecondsPerMinute);
+                               inDay % kSecondsPerMinute, static_cast<uint32_t>(day));
     }
     return MakeSecondStart(static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
-                           static_cast<unsigned>(local.tm_sec));
+                           static_cast<unsigned>(local.tm_sec), DayCount(local));
 }
 
 // The clock's second now, for a refill that has to tell a stale store from
@@ -41,14 +52,14 @@ int64_t PresentSecond() {
     return clock_gettime(CLOCK_REALTIME, &now) == 0 ? static_cast<int64_t>(now.tv_sec) : INT64_MAX;
 }
 
-inline uint32_t Hundredths(time_t sec, long nsec) {
+} // namespace
+
+uint32_t LocalDatedAt(time_t sec, long nsec) {
     return cache.Get(sec, ConvertSecond, PresentSecond)
         .At(static_cast<uint32_t>(nsec) / kNanosecondsPerHundredth);
 }
 
-} // namespace
-
-uint32_t LocalHundredths(time_t sec, long nsec) { return Hundredths(sec, nsec); }
+uint32_t LocalHundredths(time_t sec, long nsec) { return TimeOfDay(LocalDatedAt(sec, nsec)); }
 
 ClockReading LocalReading(time_t sec, long nsec) { return ReadingOf(LocalHundredths(sec, nsec)); }
 
@@ -56,17 +67,19 @@ namespace {
 
 // A failed read keeps the latest good second rather than a made-up time;
 // the next read that succeeds catches up.
-[[gnu::noinline, gnu::cold]] uint32_t LatestGoodHundredths() { return cache.Latest().At(0); }
+[[gnu::noinline, gnu::cold]] uint32_t LatestGoodDated() { return cache.Latest().At(0); }
 
 } // namespace
 
-uint32_t LocalNowHundredths() {
+uint32_t LocalDated() {
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
-        return LatestGoodHundredths();
+        return LatestGoodDated();
     }
-    return Hundredths(now.tv_sec, now.tv_nsec);
+    return LocalDatedAt(now.tv_sec, now.tv_nsec);
 }
+
+uint32_t LocalNowHundredths() { return TimeOfDay(LocalDated()); }
 
 } // namespace delaygate
 

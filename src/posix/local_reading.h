@@ -16,6 +16,9 @@ namespace delaygate {
 // which reads as 59.99 throughout so that readings never go back.
 uint32_t LocalHundredths(time_t sec, long nsec);
 
+// The same with the local date, as a dated reading (clock_seam.h).
+uint32_t LocalDatedAt(time_t sec, long nsec);
+
 // The same as a reading.
 ClockReading LocalReading(time_t sec, long nsec);
 

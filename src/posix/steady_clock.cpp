@@ -1,12 +1,13 @@
 // The steady time base on POSIX systems: CLOCK_MONOTONIC in hundredths,
 // modulo one day, so that the timer word, the midnight rule and the
-// half-day window work unchanged. No change of the wall clock or of the
-// zone moves it, and a reading is one clock_gettime and integer
-// arithmetic: it takes no lock, allocates nothing and is
-// async-signal-safe. CLOCK_MONOTONIC rather than Linux's CLOCK_BOOTTIME:
-// it is in every POSIX system. On Linux it stands still while the machine
-// is suspended, so a long suspend cannot put a slot's next poll beyond the
-// half-day window; on macOS and the BSDs it counts the suspend.
+// half-day window work unchanged, and its count of days for delays of
+// days. No change of the wall clock or of the zone moves it, and a reading
+// is one clock_gettime and integer arithmetic: it takes no lock,
+// allocates nothing and is async-signal-safe. CLOCK_MONOTONIC rather than
+// Linux's CLOCK_BOOTTIME: it is in every POSIX system. On Linux it stands
+// still while the machine is suspended, so a long suspend cannot put a
+// slot's next poll beyond the half-day window; on macOS and the BSDs it
+// counts the suspend.
 #include <atomic>
 #include <ctime>
 
@@ -16,34 +17,40 @@
 namespace delaygate {
 namespace {
 
-uint32_t DayHundredthsOf(const timespec& now) {
+uint32_t DatedOf(const timespec& now) {
     // The monotonic clock counts from about boot, so its seconds fit 32
     // bits for 136 years, and 32-bit arithmetic takes the day out of them
     // in a few cycles; the 64-bit form stays for any clock that starts
     // elsewhere.
     const auto seconds = static_cast<int64_t>(now.tv_sec);
-    const uint32_t inDay =
-        seconds >= 0 && seconds <= int64_t{0xFFFFFFFF}
-            ? static_cast<uint32_t>(seconds) % kSecondsPerDay
-            : static_cast<uint32_t>(seconds % int64_t{kSecondsPerDay});
-    return inDay * kHundredthsPerSecond +
-           static_cast<uint32_t>(now.tv_nsec) / kNanosecondsPerHundredth;
+    uint32_t day = 0;
+    uint32_t inDay = 0;
+    if (seconds >= 0 && seconds <= int64_t{0xFFFFFFFF}) {
+        day = static_cast<uint32_t>(seconds) / kSecondsPerDay;
+        inDay = static_cast<uint32_t>(seconds) % kSecondsPerDay;
+    } else {
+        day = static_cast<uint32_t>(seconds / int64_t{kSecondsPerDay} % int64_t{kDaysPerCycle});
+        inDay = static_cast<uint32_t>(seconds % int64_t{kSecondsPerDay});
+    }
+    return Dated(day, inDay * kHundredthsPerSecond +
+                          static_cast<uint32_t>(now.tv_nsec) / kNanosecondsPerHundredth);
 }
 
-// The latest reading the clock gave: what a failed read answers. Never the
-// wall clock, which runs in another base, and never less than a reading
-// that armed a slot the failing poll can see (that reading was kept before
-// the slot was stored), so a failure holds every delay and ends none
-// early. kNone until the first good reading; a failure before it reads 0.
+// The latest dated reading the clock gave: what a failed read answers.
+// Never the wall clock, which runs in another base, and never less than a
+// reading that armed a slot the failing poll can see (that reading was
+// kept before the slot was stored), so a failure holds every delay and
+// ends none early. kNone until the first good reading; a failure before it
+// reads 0.
 //
 // Stored only when a reading differs from the one kept, so polls within
 // one hundredth only load it: at most a hundred stores a second.
-constexpr uint32_t kNone = 0xFFFFFFFFU; // no reading of a day is this
+constexpr uint32_t kNone = 0xFFFFFFFFU; // no dated reading is this
 std::atomic<uint32_t> latest{kNone};
 
-// `reading` lies after `kept` on the day's circle, less than half a day on.
+// `reading` lies after `kept`, less than half a day on.
 bool Later(uint32_t reading, uint32_t kept) {
-    const uint32_t step = reading >= kept ? reading - kept : reading + kHundredthsPerDay - kept;
+    const uint32_t step = Span(kept, reading);
     return step != 0 && step < kHundredthsPerHalfDay;
 }
 
@@ -73,16 +80,18 @@ void Keep(uint32_t reading, uint32_t before) {
 
 } // namespace
 
-uint32_t SteadyNowHundredths() {
+uint32_t SteadyDated() {
     const uint32_t before = latest.load(std::memory_order_relaxed);
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
         return LatestGood();
     }
-    const uint32_t reading = DayHundredthsOf(now);
+    const uint32_t reading = DatedOf(now);
     Keep(reading, before);
     return reading;
 }
+
+uint32_t SteadyNowHundredths() { return TimeOfDay(SteadyDated()); }
 
 } // namespace delaygate
 

@@ -1,7 +1,10 @@
 // The clock chosen at run time: every reading the library takes goes
-// through NowHundredths, which asks here first.
+// through NowHundredths, which asks here first (clock_seam.h). A reading
+// outside the day, which only a chosen clock can give, is told from here.
 #include "clock_seam.h"
 #include "delaygate/delaygate.h"
+#include "time_units.h"
+#include "timer_word.h"
 #include "word_access.h"
 
 // Set rarely, read on every clock reading. NULL: the build's time base.
@@ -11,8 +14,6 @@ extern "C" DelaygateClock DelaygateUseClock(DelaygateClock clock) {
     return delaygate::ExchangePointer(&delaygate::chosenClock, clock);
 }
 
-#if defined(DELAYGATE_LINKED_WHEN_CALLED)
-// Linked with DelaygateUseClock; the bases reach it through a weak
-// reference (clock_seam.h).
-uint32_t delaygate::NowOnChosenClock() { return ChosenOr(BaseNowHundredths); }
-#endif
+void delaygate::TellBadClock(int32_t pos, uint32_t reading) {
+    Tell(DELAYGATE_MISUSE_CLOCK, pos, ToSigned(reading));
+}

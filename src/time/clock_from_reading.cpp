@@ -1,5 +1,5 @@
 // The slot table's reading where ReadClock is all there is: a clock the
-// application or a test supplies.
+// application or a test supplies. It gives the time of day and no date.
 #include "clock_seam.h"
 #include "delaygate/delaygate.h"
 
@@ -9,8 +9,12 @@ uint32_t FromReadClock() { return static_cast<uint32_t>(ClockHundredths(ReadCloc
 
 } // namespace
 
-uint32_t delaygate::NowHundredths() { return delaygate::NowOnBase(FromReadClock); }
+uint32_t delaygate::NowHundredths() { return ChosenOr(FromReadClock); }
 
 uint32_t delaygate::BaseNowHundredths() { return FromReadClock(); }
+
+bool delaygate::BaseKeepsDate() { return false; }
+
+uint32_t delaygate::BaseDated() { return kNoDay; }
 
 extern "C" int32_t DelaygateLocalClock(void) { return ClockHundredths(ReadClock()); }

@@ -1,7 +1,8 @@
-// What the slot table asks of the clock: one reading as hundredths of day.
-// A platform's clock includes this seam and nothing else of the core; a
-// clock that keeps state shares it through the word operations (and, where
-// they mask interrupts, InterruptMask) that come with it.
+// What the timers ask of the clock: a reading of the time of day, and,
+// for delays of days, the same reading with the day it falls in. A
+// platform's clock includes this seam and nothing else of the core; a
+// clock that keeps state shares it through the word operations (and,
+// where they mask interrupts, InterruptMask) that come with it.
 #ifndef DELAYGATE_CLOCK_SEAM_H
 #define DELAYGATE_CLOCK_SEAM_H
 
@@ -14,25 +15,77 @@
 
 namespace delaygate {
 
+// ---- Dated readings ----
+//
+// A dated reading is a time of day and the day it falls in, counted
+// modulo a cycle of 32 days, in one word: bits 24 to 28 the day (0..31),
+// bits 0 to 23 the hundredths of that day (0..8639999). Two dated readings
+// less than 16 days apart tell which came first and by how much; the
+// time of day alone tells that only within half a day.
+constexpr uint32_t kDaysPerCycle = 32;
+constexpr uint32_t kDayShift = 24;
+constexpr uint32_t kTimeOfDayBits = 0x00FFFFFFU;
+constexpr uint32_t kDatedBits = 0x1FFFFFFFU;
+constexpr uint32_t kHundredthsPerCycle = kDaysPerCycle * kHundredthsPerDay; // 276480000
+static_assert(kHundredthsPerDay - 1 <= kTimeOfDayBits, "a time of day fits below the day");
+static_assert(((kDaysPerCycle - 1) << kDayShift | kTimeOfDayBits) == kDatedBits, "29 bits");
+
+// What a time base that keeps no date answers for a dated reading: no
+// dated reading has these bits.
+constexpr uint32_t kNoDay = 0xFFFFFFFFU;
+
+// The dated reading of `day` (any count of days; only its place in the
+// cycle is kept) at `timeOfDay` (0..8639999).
+inline uint32_t Dated(uint32_t day, uint32_t timeOfDay) {
+    return (day % kDaysPerCycle) << kDayShift | timeOfDay;
+}
+inline uint32_t TimeOfDay(uint32_t dated) { return dated & kTimeOfDayBits; }
+inline uint32_t DayOf(uint32_t dated) { return dated >> kDayShift; }
+
+// Hundredths from dated reading `from` on to dated reading `to`, around the
+// cycle: 0 .. kHundredthsPerCycle - 1.
+inline uint32_t Span(uint32_t from, uint32_t to) {
+    const uint32_t days = (DayOf(to) - DayOf(from)) % kDaysPerCycle;
+    const uint32_t span = days * kHundredthsPerDay + TimeOfDay(to) - TimeOfDay(from);
+    return span < kHundredthsPerCycle ? span : span + kHundredthsPerCycle; // wrapped below 0
+}
+
+// ---- The time base ----
+
 // The table's time: the clock the application chose with
 // DelaygateUseClock, or else the time base the library was built with, the
 // local time of day (the same value as ClockHundredths(ReadClock())) or a
 // steady clock taken modulo one day. The build's base always answers
 // 0..8639999; a chosen clock may answer anything, and a reading of a day
-// or more (a negative one included) is the caller's to refuse. One file
-// per base defines it, through ChosenOr; where ReadClock is all there is
-// (bare metal, the tests' fake clock), clock_from_reading.cpp does.
+// or more (a negative one included) is the caller's to tell
+// (TellBadClock) and refuse. One file per base defines it with ChosenOr;
+// where ReadClock is all there is (bare metal, the tests' fake clock),
+// clock_from_reading.cpp does.
 uint32_t NowHundredths();
 
 // The build's own time base alone, whatever clock is chosen: always
-// 0..8639999. For DelaygateNow, which asks for the chosen clock itself so
-// that its common case is one jump here.
+// 0..8639999.
 uint32_t BaseNowHundredths();
 
+// Whether the build's own time base keeps a date (the local date, the
+// steady clock's count, millis()), or only the time of day (the
+// application's ReadClock). Reads no clock.
+bool BaseKeepsDate();
+
+// The build's own time base as a dated reading, where it keeps a date;
+// kNoDay, read from no clock, where it does not. Asked for only by the
+// code for days.
+uint32_t BaseDated();
+
 // The clock DelaygateUseClock installed; NULL for the build's own base.
-// Defined in chosen_clock.cpp, which a size build links only with
-// DelaygateUseClock (weak_link.h).
+// Defined in chosen_clock.cpp, linked only with DelaygateUseClock
+// (weak_link.h).
 extern DelaygateClock chosenClock DELAYGATE_WEAK_REFERENCE;
+
+// Tells a chosen clock's reading outside the day as misuse of slot pos
+// (DELAYGATE_MISUSE_CLOCK). Only a chosen clock can give one, so it is
+// defined in chosen_clock.cpp, linked with DelaygateUseClock.
+void TellBadClock(int32_t pos, uint32_t reading) DELAYGATE_WEAK_REFERENCE;
 
 // The chosen clock, or NULL for the build's own base.
 inline DelaygateClock Chosen() { return Linked(&chosenClock) ? LoadPointer(&chosenClock) : nullptr; }
@@ -46,35 +99,16 @@ inline uint32_t ChosenOr(Base base) {
     return chosen == nullptr ? base() : static_cast<uint32_t>(chosen());
 }
 
-// The chosen clock's reading, or the build's base when none is chosen.
-// Defined in chosen_clock.cpp where a size build links only what is
-// called (weak_link.h): each base's NowHundredths reaches it through a
-// weak reference, so that a firmware that never calls DelaygateUseClock
-// tests only that reference, and carries no load of a chosen clock.
-uint32_t NowOnChosenClock() DELAYGATE_WEAK_REFERENCE;
-
-// What each base's NowHundredths answers, given the base's own reading.
-template <typename Base>
-inline uint32_t NowOnBase(Base base) {
-#if defined(DELAYGATE_LINKED_WHEN_CALLED)
-    // Called through a pointer the compiler cannot see through: GCC never
-    // makes a weak function's call a tail call on ARM, and the pointer's
-    // jump is no larger on any core.
-    uint32_t (*chosen)() = &NowOnChosenClock;
-    __asm__("" : "+r"(chosen));
-    return chosen != nullptr ? chosen() : base();
-#else
-    return ChosenOr(base);
-#endif
-}
-
-// The steady clock's reading, 0..8639999, whatever the base. Defined on
-// hosts, by the platform's steady clock.
+// The steady clock's reading, 0..8639999, whatever the base, and the same
+// as a dated reading. Defined on hosts, by the platform's steady clock.
 uint32_t SteadyNowHundredths();
+uint32_t SteadyDated();
 
 // The local time of day now, in hundredths: ReadClock() before it is split
-// into fields. Defined by the platform's local clock.
+// into fields; and the same with the local date. Defined by the platform's
+// local clock.
 uint32_t LocalNowHundredths();
+uint32_t LocalDated();
 
 // A reading of hundredths of day (0..8639999) split into its fields: what
 // a clock's ReadClock returns. Inline, so that a build whose ReadClock is

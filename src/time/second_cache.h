@@ -8,26 +8,31 @@
 #include <atomic>
 #include <cstdint>
 
+#include "clock_seam.h"
 #include "delaygate/delaygate.h"
 #include "time_units.h"
 
 namespace delaygate {
 
-// The start of a local second in hundredths of day. A leap second (second
+// The start of a local second as a dated reading (clock_seam.h): the
+// hundredths of day and the day of the 32-day cycle. A leap second (second
 // 60) is held at the last hundredth of second 59 for its whole length
 // (kFrozen set): readings stand still instead of going back a minute.
 struct SecondStart {
     static constexpr uint32_t kFrozen = 0x80000000U;
     uint32_t word;
 
-    // Hundredths of day at hundredth `hundredth` (0..99) of this second.
+    // The dated reading at hundredth `hundredth` (0..99) of this second. A
+    // second starts at most 99 hundredths before the day's end, so the
+    // time of day never runs into the day's bits.
     [[nodiscard]] uint32_t At(uint32_t hundredth) const {
         return (word & kFrozen) != 0 ? word & ~kFrozen : word + hundredth;
     }
 };
 
-// Local hour, minute and second (0..60) as a second's start.
-SecondStart MakeSecondStart(unsigned hours, unsigned minutes, unsigned seconds);
+// Local hour, minute and second (0..60) of day `day` (any count of days:
+// consecutive dates must have consecutive counts) as a second's start.
+SecondStart MakeSecondStart(unsigned hours, unsigned minutes, unsigned seconds, uint32_t day);
 
 // Where a test may hold a thread between two steps of the cache; the
 // library's own cache pauses nowhere.

@@ -1,6 +1,10 @@
 // The table counts the local time of day: the default time base.
 #include "clock_seam.h"
 
-uint32_t delaygate::NowHundredths() { return NowOnBase(LocalNowHundredths); }
+uint32_t delaygate::NowHundredths() { return ChosenOr(LocalNowHundredths); }
 
 uint32_t delaygate::BaseNowHundredths() { return LocalNowHundredths(); }
+
+bool delaygate::BaseKeepsDate() { return true; }
+
+uint32_t delaygate::BaseDated() { return LocalDated(); }

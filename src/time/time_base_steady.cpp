@@ -2,6 +2,10 @@
 // DELAYGATE_TIME_BASE=steady.
 #include "clock_seam.h"
 
-uint32_t delaygate::NowHundredths() { return NowOnBase(SteadyNowHundredths); }
+uint32_t delaygate::NowHundredths() { return ChosenOr(SteadyNowHundredths); }
 
 uint32_t delaygate::BaseNowHundredths() { return SteadyNowHundredths(); }
+
+bool delaygate::BaseKeepsDate() { return true; }
+
+uint32_t delaygate::BaseDated() { return SteadyDated(); }

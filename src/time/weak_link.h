@@ -1,18 +1,27 @@
-// What a size build on an ELF target links only when the program calls it.
+// How a program pays only for what it calls: the one mechanism, in one
+// place.
 //
-// A few parts of the library exist for operations that most firmware never
-// calls: the misuse report (DelaygateOnMisuse) and the clock chosen at run
-// time (DelaygateUseClock). The polls reach them through a weak reference,
-// which draws nothing from a static library: the part is linked when the
-// program calls the operation that installs it, and until then the
-// reference is null and the poll passes it by, for the cost of one compare.
-// Hosts, and targets whose object format has no weak references, link
-// everything as before.
+// Four parts of the library exist for operations that many programs never
+// call, and each is a whole feature in files of its own:
+//   - the misuse report (misuse.cpp), linked by DelaygateOnMisuse;
+//   - the clock chosen at run time (chosen_clock.cpp), by DelaygateUseClock;
+//   - delays and periods of days (long_timer.cpp), by DelaygateLong,
+//     DelaygateTimerLong and the resume of a paused timer;
+//   - pause and resume (pause.cpp, slot_pause.cpp), by their operations.
+// The polls and queries reach the first three through a weak reference,
+// which draws nothing from a static library: the feature is linked when
+// the program calls an operation that needs it, and until then the
+// reference is null and the poll passes it by, for the cost of one
+// compare. (Pause needs no reference: a paused word is answered where it
+// is met, and only pause's own operations call its code.)
+//
+// The same on every build of an ELF target, host or chip, at any
+// optimisation level. Targets whose object format has no weak references
+// (Windows, macOS) link every feature.
 #ifndef DELAYGATE_WEAK_LINK_H
 #define DELAYGATE_WEAK_LINK_H
 
-#if defined(__ELF__) && defined(__OPTIMIZE_SIZE__) && (defined(__GNUC__) || defined(__clang__))
-#define DELAYGATE_LINKED_WHEN_CALLED 1 // NOLINT(cppcoreguidelines-macro-usage)
+#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 #define DELAYGATE_WEAK_REFERENCE __attribute__((weak)) // NOLINT(cppcoreguidelines-macro-usage)
 #else
 #define DELAYGATE_WEAK_REFERENCE // NOLINT(cppcoreguidelines-macro-usage)
@@ -24,12 +33,7 @@ namespace delaygate {
 // references are not weak.
 template <typename Pointer>
 inline bool Linked(Pointer object) {
-#if defined(DELAYGATE_LINKED_WHEN_CALLED)
     return object != nullptr;
-#else
-    (void)object;
-    return true;
-#endif
 }
 
 } // namespace delaygate

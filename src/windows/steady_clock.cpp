@@ -1,6 +1,6 @@
 // The steady time base on Windows: QueryPerformanceCounter in hundredths,
 // modulo one day, so that the timer word, the midnight rule and the
-// half-day window work unchanged. The counter has a resolution of 1 us or
+// half-day window work unchanged, and its count of days for delays of days. The counter has a resolution of 1 us or
 // finer; GetTickCount64 would step only at the timer tick, 15.6 ms. A
 // reading takes no lock and allocates nothing.
 //
@@ -35,7 +35,7 @@ int64_t Frequency() {
 
 } // namespace
 
-uint32_t SteadyNowHundredths() {
+uint32_t SteadyDated() {
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     const int64_t frequency = Frequency();
@@ -43,9 +43,12 @@ uint32_t SteadyNowHundredths() {
     // of a fast counter.
     const int64_t seconds = counter.QuadPart / frequency;
     const int64_t rest = counter.QuadPart % frequency;
-    return static_cast<uint32_t>(seconds % int64_t{kSecondsPerDay}) * kHundredthsPerSecond +
-           static_cast<uint32_t>(rest * kHundredthsPerSecond / frequency);
+    return Dated(static_cast<uint32_t>(seconds / int64_t{kSecondsPerDay} % int64_t{kDaysPerCycle}),
+                 static_cast<uint32_t>(seconds % int64_t{kSecondsPerDay}) * kHundredthsPerSecond +
+                     static_cast<uint32_t>(rest * kHundredthsPerSecond / frequency));
 }
+
+uint32_t SteadyNowHundredths() { return TimeOfDay(SteadyDated()); }
 
 } // namespace delaygate
 

@@ -185,6 +185,7 @@ static void Begin(Run *run, int32_t op) {
 
 static void SetClock(Run *run, uint32_t reading) {
     run->model.clock.now = reading;
+    run->model.clock.day = run->day;
     run->model.clock.move_pending = 0;
     run->model.clock.failing = 0;
     run->clock->set(run->day, reading);
@@ -229,8 +230,10 @@ static void StepClock(Run *run) {
         forward = target >= now ? target - now : target + DAY - now;
     } else if (kind < 15) {
         forward = DAY / 2 + Below(run, DAY / 2); /* half a day to a day */
-    } else {
+    } else if (Below(run, 4) != 0) {
         forward = DAY + Below(run, 3 * DAY); /* a gap of days */
+    } else {
+        forward = 14 * DAY + Below(run, 6 * DAY); /* two weeks and more: past the longest */
     }
     run->day += (int32_t)((now + forward) / DAY);
     SetClock(run, (now + forward) % DAY);
@@ -620,11 +623,12 @@ int DiffRun(const DiffClock *clock, DiffSource source, int32_t steps, DiffFailur
     ModelReset(&run.model);
     run.model.clock.chosen = MODEL_NONE;
     run.model.clock.failure_keeps_second_start = clock->failure_keeps_second_start;
+    run.model.clock.keeps_date = clock->keeps_date;
     run.model.clock.reads = 0;
     SetClock(&run, Below(&run, DAY));
     /* One good read on both sides, so that both know the latest reading. */
-    run.model.clock.last_good = run.model.clock.now;
     (void)DelaygateNow();
+    (void)ModelNow(&run.model);
     for (i = 0; i < steps && !failed; ++i) {
         failure->step = i;
         failed = Step(&run);

@@ -34,6 +34,10 @@ typedef struct DiffClock {
      * (DelaygateLocalClock or DelaygateSteadyClock), for DelaygateUseClock
      * to choose and for a direct call. */
     int32_t (*base_clock)(void); /* NOLINT(modernize-redundant-void-arg): C */
+    /* The time base keeps a date (the local base, the steady base), so
+     * that its readings give the day; 0 where it gives only the time of
+     * day (the application's ReadClock). */
+    int keeps_date;
 } DiffClock;
 
 /* Where the driver's choices come from: 1 and a value while there are any. */

@@ -10,6 +10,9 @@
 #define LONGEST 4320000L
 /* The longest delay or period of the forms for days: 16 days. */
 #define LONGEST_OF_DAYS 138240000L
+/* Readings with a day are counted around a cycle of 32 days. */
+#define CYCLE_DAYS 32L
+#define CYCLE ((uint32_t)276480000UL)
 
 static void Tell(Model *m, int32_t what, int32_t pos, int32_t value) {
     if (m->report_count < MODEL_MAX_REPORTS) {
@@ -21,32 +24,37 @@ static void Tell(Model *m, int32_t what, int32_t pos, int32_t value) {
     ++m->misuses;
 }
 
-/* One read of the time base, in the order the operation takes them. */
-static uint32_t ReadBase(Model *m) {
+/* One read of the time base, in the order the operation takes them: the
+ * time of day, and in *day the day it falls on. */
+static uint32_t ReadBaseOn(Model *m, int32_t *day) {
     ModelClock *c = &m->clock;
     uint32_t r = 0;
     ++c->reads;
     if (c->failing) {
+        *day = c->last_good_day;
         return c->failure_keeps_second_start ? c->last_good - c->last_good % 100UL : c->last_good;
     }
     r = c->now;
+    *day = c->day;
     if (c->move_pending) {
         c->now = c->later;
         c->move_pending = 0;
     }
     c->last_good = r;
+    c->last_good_day = *day;
     return r;
 }
 
-/* One clock read for an operation on slot pos (-1 for an own timer): 1 with
- * *r, or 0 when a chosen clock answered outside the day, which is told. */
-static int Read(Model *m, int32_t pos, uint32_t *r) {
-    int32_t value = 0;
-    if (m->clock.chosen != MODEL_CHOSEN) {
-        *r = ReadBase(m);
-        return 1;
-    }
-    value = m->clock.chosen_value;
+static uint32_t ReadBase(Model *m) {
+    int32_t day = 0;
+    return ReadBaseOn(m, &day);
+}
+
+/* A read of the clock the application chose: 1 with *r, or 0 when it
+ * answered outside the day, which is told for slot pos (-1 for an own
+ * timer). */
+static int ReadChosen(Model *m, int32_t pos, uint32_t *r) {
+    const int32_t value = m->clock.chosen_value;
     if (m->clock.chosen_move_pending) {
         m->clock.chosen_value = m->clock.chosen_later;
         m->clock.chosen_move_pending = 0;
@@ -59,6 +67,16 @@ static int Read(Model *m, int32_t pos, uint32_t *r) {
     return 1;
 }
 
+/* One clock read for an operation on slot pos: 1 with the time of day in
+ * *r, or 0 when a chosen clock answered outside the day (told). */
+static int Read(Model *m, int32_t pos, uint32_t *r) {
+    if (m->clock.chosen == MODEL_CHOSEN) {
+        return ReadChosen(m, pos, r);
+    }
+    *r = ReadBase(m);
+    return 1;
+}
+
 /* A reading given to an At form, or else a clock read. */
 static int Take(Model *m, const uint32_t *given, int32_t pos, uint32_t *r) {
     if (given) {
@@ -67,6 +85,93 @@ static int Take(Model *m, const uint32_t *given, int32_t pos, uint32_t *r) {
     }
     return Read(m, pos, r);
 }
+
+/* ---- Readings with a day ---- */
+
+/* The clock the library reads gives the day: the time base's own, where
+ * it keeps a date, and no clock chosen. */
+static int ClockKeepsDate(const Model *m) {
+    return m->clock.keeps_date && m->clock.chosen == MODEL_NONE;
+}
+
+/* A time of day without a day, placed on the cycle beside the latest
+ * reading with a day: up to half a day after it, or less than half a day
+ * before. On day 0 of the cycle before any. */
+static uint32_t Place(const Model *m, uint32_t time) {
+    int32_t day = 0;
+    uint32_t latest_time = 0;
+    if (!m->latest_known) {
+        return time;
+    }
+    day = (int32_t)(m->latest / MODEL_DAY);
+    latest_time = m->latest % MODEL_DAY;
+    if (time > latest_time + MODEL_HALF_DAY) {
+        day -= 1;
+    } else if (time + MODEL_HALF_DAY <= latest_time) {
+        day += 1;
+    }
+    day = (int32_t)((day + CYCLE_DAYS) % CYCLE_DAYS);
+    return (uint32_t)day * MODEL_DAY + time;
+}
+
+/* Every reading with a day becomes the latest. */
+static uint32_t Remember(Model *m, uint32_t instant) {
+    m->latest = instant;
+    m->latest_known = 1;
+    return instant;
+}
+
+/* A reading of the clock with its day, for an operation on slot pos: the
+ * time base's own day where it keeps a date, else placed beside the
+ * latest. 0 when a chosen clock answered outside the day (told). */
+static int TakeDated(Model *m, int32_t pos, uint32_t *instant) {
+    uint32_t time = 0;
+    int32_t day = 0;
+    if (ClockKeepsDate(m)) {
+        time = ReadBaseOn(m, &day);
+        day %= CYCLE_DAYS;
+        if (day < 0) {
+            day += CYCLE_DAYS;
+        }
+        *instant = Remember(m, (uint32_t)day * MODEL_DAY + time);
+        return 1;
+    }
+    if (!Read(m, pos, &time)) {
+        return 0;
+    }
+    *instant = Remember(m, Place(m, time));
+    return 1;
+}
+
+/* A reading for a delay of days: a `now` given, as a time of day whose day
+ * is found only when a judgement needs it, or a reading of the clock with
+ * its day. */
+typedef struct Moment {
+    uint32_t reading;
+    int dated;
+} Moment;
+
+static int TakeMoment(Model *m, const uint32_t *given, int32_t pos, Moment *moment) {
+    if (given) {
+        moment->reading = *given;
+        moment->dated = 0;
+        return 1;
+    }
+    moment->dated = 1;
+    return TakeDated(m, pos, &moment->reading);
+}
+
+/* The moment with its day: a `now` given is placed beside the latest
+ * reading with a day, and becomes the latest. */
+static uint32_t DatedOf(Model *m, Moment *moment) {
+    if (!moment->dated) {
+        moment->reading = Remember(m, Place(m, moment->reading));
+        moment->dated = 1;
+    }
+    return moment->reading;
+}
+
+/* ---- Time left ---- */
 
 /* The half-day rule: the reading is taken to belong to the day after the
  * one the deadline was armed in when the deadline lies more than half a
@@ -78,55 +183,77 @@ static uint32_t Judged(uint32_t deadline, uint32_t reading) {
     return reading;
 }
 
-/* What is left runs to the deadline and on for the half days beyond it. */
+/* What is left until a deadline, judged by the half-day rule. */
 static uint32_t LeftAt(const ModelTimer *t, uint32_t reading) {
-    uint32_t judged = 0;
-    if (!t->running) {
-        return 0;
-    }
-    judged = Judged(t->deadline, reading);
-    return t->deadline + t->beyond > judged ? t->deadline + t->beyond - judged : 0;
+    const uint32_t judged = Judged(t->deadline, reading);
+    return t->deadline > judged ? t->deadline - judged : 0;
 }
 
-/* A timer set to end `ahead` hundredths after `reading`: a deadline at most
- * half a day ahead, and whole half days beyond it. */
-static void RunFor(ModelTimer *t, uint32_t reading, uint32_t ahead) {
-    t->beyond = 0;
-    while (ahead > MODEL_HALF_DAY) {
-        ahead -= MODEL_HALF_DAY;
-        t->beyond += MODEL_HALF_DAY;
-    }
-    t->deadline = reading + ahead;
+/* What is left until the end of a delay of days: the way around the cycle
+ * from the instant to the end, while that is at most the longest delay;
+ * a way longer than that means the end has passed. */
+static uint32_t LeftOfDays(const ModelTimer *t, uint32_t instant) {
+    const uint32_t way = (t->end + CYCLE - instant) % CYCLE;
+    return way <= (uint32_t)LONGEST_OF_DAYS ? way : 0;
+}
+
+/* A timer run to end `ahead` hundredths after a moment: a deadline in the
+ * moment's day, or with `of_days` an end around the cycle. */
+static void RunFor(Model *m, ModelTimer *t, Moment *now, uint32_t ahead, int of_days) {
     t->running = 1;
     t->paused = 0;
+    t->of_days = (uint8_t)of_days;
+    if (of_days) {
+        t->end = (DatedOf(m, now) + ahead) % CYCLE;
+    } else {
+        t->deadline = now->reading % MODEL_DAY + ahead;
+    }
 }
 
-/* A running timer's deadline reached at `judged` with half days beyond it
- * moves on by half days until it lies ahead or none is left; one that
- * lies ahead at a reading of the next day moves back into that day.
- * Answers 1 when the timer still runs, 0 when its end has come. */
-static int WayGoesOn(ModelTimer *t, uint32_t judged) {
-    while (t->deadline <= judged && t->beyond > 0) {
-        t->deadline += MODEL_HALF_DAY;
-        t->beyond -= MODEL_HALF_DAY;
+/* A poll at `now` of a running timer: 1 while it runs on, 0 at its end,
+ * which leaves it idle, or with a period (not 0) runs it on to the end
+ * plus the fewest whole periods that put it ahead (a delay of days where
+ * `of_days`). A delay of days is judged with the day, a deadline by the
+ * half-day rule. */
+static int Follow(Model *m, ModelTimer *t, Moment *now, uint32_t period, int of_days) {
+    uint32_t late = 0;
+    if (t->of_days) {
+        const uint32_t way = (t->end + CYCLE - DatedOf(m, now)) % CYCLE;
+        if (way != 0 && way <= (uint32_t)LONGEST_OF_DAYS) {
+            return 1;
+        }
+        late = way == 0 ? 0 : CYCLE - way;
+    } else {
+        const uint32_t judged = Judged(t->deadline, now->reading % MODEL_DAY);
+        if (t->deadline > judged) {
+            return 1;
+        }
+        late = judged - t->deadline;
     }
-    if (t->deadline <= judged) {
-        return 0;
+    if (period == 0) {
+        t->running = 0;
+    } else {
+        RunFor(m, t, now, (late / period + 1) * period - late, of_days);
     }
-    if (judged >= MODEL_DAY) {
-        t->deadline -= MODEL_DAY;
-    }
-    return 1;
+    return 0;
 }
 
-/* The time left of a timer, reading the clock only when it runs: the time
- * kept while it is paused, 0 when idle or when the read fails. */
-static int32_t Left(Model *m, const ModelTimer *t, int32_t pos) {
+/* The time left of a timer, reading the clock only when it runs (with the
+ * day for a delay of days): the time kept while it is paused, 0 when idle
+ * or when the read fails. */
+static int32_t Left(Model *m, const ModelTimer *t, int32_t pos, const uint32_t *given) {
     uint32_t reading = 0;
+    Moment now;
     if (t->paused) {
         return (int32_t)t->kept;
     }
-    return t->running && Read(m, pos, &reading) ? (int32_t)LeftAt(t, reading) : 0;
+    if (!t->running) {
+        return 0;
+    }
+    if (t->of_days) {
+        return TakeMoment(m, given, pos, &now) ? (int32_t)LeftOfDays(t, DatedOf(m, &now)) : 0;
+    }
+    return Take(m, given, pos, &reading) ? (int32_t)LeftAt(t, reading) : 0;
 }
 
 /* Slot pos (in the table), idle until a run first touches it. */
@@ -147,8 +274,9 @@ static ModelTimer *Slot(Model *m, int32_t pos) {
     m->slots[m->slot_count].pos = pos;
     m->slots[m->slot_count].timer.running = 0;
     m->slots[m->slot_count].timer.paused = 0;
+    m->slots[m->slot_count].timer.of_days = 0;
     m->slots[m->slot_count].timer.deadline = 0;
-    m->slots[m->slot_count].timer.beyond = 0;
+    m->slots[m->slot_count].timer.end = 0;
     m->slots[m->slot_count].timer.kept = 0;
     return &m->slots[m->slot_count++].timer;
 }
@@ -168,6 +296,7 @@ static int InDay(int32_t now) { return now >= 0 && (uint32_t)now < MODEL_DAY; }
  * a delay or period of 0, which is misuse. */
 static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int periodic,
                     const uint32_t *given, int strict) {
+    const int valid = hsec > 0 && hsec <= LONGEST;
     uint32_t first = 0;
     uint32_t reading = 0;
     uint32_t judged = 0;
@@ -176,11 +305,20 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
         t->paused = 0;
         return 0;
     }
-    if (hsec <= 0 || hsec > LONGEST) {
+    if (!valid) {
         Tell(m, periodic ? DELAYGATE_MISUSE_PERIOD : DELAYGATE_MISUSE_DELAY, pos, hsec);
     }
     if (t->paused) {
         return -1; /* waits for its resume; nothing changes */
+    }
+    if (t->running && t->of_days) {
+        /* Judged with the day; a period re-arms, as a deadline, only if it
+         * is valid. */
+        Moment now;
+        if (!TakeMoment(m, given, pos, &now)) {
+            return 0;
+        }
+        return Follow(m, t, &now, periodic && valid ? (uint32_t)hsec : 0, 0) ? -1 : 0;
     }
     if (!t->running) {
         /* A delay that no reading would reach is never armed, nor a period
@@ -194,7 +332,7 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
             return 0;
         }
         t->deadline = first + (uint32_t)hsec;
-        t->beyond = 0;
+        t->of_days = 0;
         judged = Judged(t->deadline, reading);
         if (t->deadline > judged) {
             t->running = 1;
@@ -212,10 +350,7 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
         if (t->deadline > judged) {
             return -1;
         }
-        if (t->beyond > 0 && WayGoesOn(t, judged)) {
-            return -1;
-        }
-        if (!periodic || hsec <= 0 || hsec > LONGEST) {
+        if (!periodic || !valid) {
             t->running = 0;
             return 0;
         }
@@ -241,11 +376,14 @@ void ModelReset(Model *m) {
     for (i = 0; i < MODEL_OWN_TIMERS; ++i) {
         m->own[i].running = 0;
         m->own[i].paused = 0;
+        m->own[i].of_days = 0;
         m->own[i].deadline = 0;
-        m->own[i].beyond = 0;
+        m->own[i].end = 0;
         m->own[i].kept = 0;
     }
     m->report_count = 0;
+    m->latest = 0;
+    m->latest_known = 0;
 }
 
 int32_t ModelDelaygate(Model *m, int32_t pos, int32_t hsec) {
@@ -269,27 +407,51 @@ int32_t ModelRemaining(Model *m, int32_t pos) {
         Tell(m, DELAYGATE_MISUSE_SLOT, pos, 0);
         return 0;
     }
-    return Left(m, Slot(m, pos), pos);
+    return Left(m, Slot(m, pos), pos, 0);
 }
 
-int32_t ModelNextDue(Model *m) {
+/* How long a loop may sleep on a running timer at `now`: what is left,
+ * but never more than half a day for a delay of days on a clock that
+ * keeps no date, whose next reading must come within half a day. */
+static uint32_t Sleep(Model *m, const ModelTimer *t, Moment *now) {
+    uint32_t left = 0;
+    if (!t->of_days) {
+        return LeftAt(t, now->reading % MODEL_DAY);
+    }
+    left = LeftOfDays(t, DatedOf(m, now));
+    return left > MODEL_HALF_DAY && !ClockKeepsDate(m) ? MODEL_HALF_DAY : left;
+}
+
+/* The least sleep over the running timers among `timers`: one reading,
+ * taken only if one runs; -1 when none runs, 0 when the read is
+ * refused. */
+static int32_t LeastSleep(Model *m, ModelTimer *const *timers, int count, const uint32_t *given) {
     int k = 0;
     int32_t least = -1;
-    uint32_t reading = 0;
-    for (k = 0; k < m->slot_count; ++k) {
-        const ModelTimer *t = &m->slots[k].timer;
+    Moment now;
+    for (k = 0; k < count; ++k) {
+        const ModelTimer *t = timers[k];
         if (t->running) {
-            uint32_t left = 0;
-            if (least < 0 && !Read(m, -1, &reading)) {
-                return 0; /* once, and only if a slot runs; refused, 0 */
+            int32_t left = 0;
+            if (least < 0 && !TakeMoment(m, given, -1, &now)) {
+                return 0;
             }
-            left = LeftAt(t, reading);
-            if (least < 0 || (int32_t)left < least) {
-                least = (int32_t)left;
+            left = (int32_t)Sleep(m, t, &now);
+            if (least < 0 || left < least) {
+                least = left;
             }
         }
     }
     return least;
+}
+
+int32_t ModelNextDue(Model *m) {
+    ModelTimer *timers[MODEL_TRACKED_SLOTS];
+    int k = 0;
+    for (k = 0; k < m->slot_count; ++k) {
+        timers[k] = &m->slots[k].timer;
+    }
+    return LeastSleep(m, timers, m->slot_count, 0);
 }
 
 int ModelSlot(Model *m, int32_t pos, ModelTimerRef *ref) {
@@ -327,7 +489,7 @@ int32_t ModelTimerRemaining(Model *m, ModelTimerRef t) {
         return 0;
     }
     timer = Find(m, t);
-    return Left(m, timer, OWN);
+    return Left(m, timer, OWN, 0);
 }
 
 void ModelTimerCancel(Model *m, ModelTimerRef t) {
@@ -341,24 +503,38 @@ void ModelTimerCancel(Model *m, ModelTimerRef t) {
     timer->paused = 0;
 }
 
-/* Pausing keeps the time left at the reading; only a running timer pauses,
- * and only it reads the clock. */
+/* Pausing keeps the time left at the reading (with its day for a delay of
+ * days); only a running timer pauses, and only it reads the clock. */
 static void Pause(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
-    uint32_t reading = given ? (uint32_t)*given : 0;
-    if (t->running && (given || Read(m, pos, &reading))) {
-        t->kept = LeftAt(t, reading);
-        t->running = 0;
-        t->paused = 1;
+    const uint32_t at = given ? (uint32_t)*given : 0;
+    Moment now;
+    if (!t->running) {
+        return;
     }
+    if (t->of_days ? !TakeMoment(m, given ? &at : 0, pos, &now)
+                   : !Take(m, given ? &at : 0, pos, &now.reading)) {
+        return;
+    }
+    t->kept = t->of_days ? LeftOfDays(t, DatedOf(m, &now)) : LeftAt(t, now.reading);
+    t->running = 0;
+    t->paused = 1; /* of_days kept: a delay of days resumes as one */
 }
 
-/* Resuming runs the timer again to the reading plus the time kept; more
- * than half a day kept runs as a delay of days. */
+/* Resuming runs the timer again to the reading plus the time kept: as a
+ * delay of days, from a reading with its day, if it was one or if more
+ * than half a day is kept. */
 static void Resume(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
-    uint32_t reading = given ? (uint32_t)*given : 0;
-    if (t->paused && (given || Read(m, pos, &reading))) {
-        RunFor(t, reading, t->kept);
+    const uint32_t at = given ? (uint32_t)*given : 0;
+    const int of_days = t->of_days || t->kept > MODEL_HALF_DAY;
+    Moment now;
+    if (!t->paused) {
+        return;
     }
+    if (of_days ? !TakeMoment(m, given ? &at : 0, pos, &now)
+                : !Take(m, given ? &at : 0, pos, &now.reading)) {
+        return;
+    }
+    RunFor(m, t, &now, t->kept, of_days);
 }
 
 /* The own-timer forms check the timer, then a given `now`. */
@@ -409,9 +585,10 @@ void ModelResume(Model *m, int32_t pos) {
     Resume(m, Slot(m, pos), pos, 0);
 }
 
+/* A pass's reading, taken with its day: it becomes the latest. */
 int32_t ModelNow(Model *m) {
-    uint32_t reading = 0;
-    return Read(m, -1, &reading) ? (int32_t)reading : -1;
+    uint32_t instant = 0;
+    return TakeDated(m, -1, &instant) ? (int32_t)(instant % MODEL_DAY) : -1;
 }
 
 int ModelUseClock(Model *m, int chosen, int32_t value) {
@@ -462,11 +639,15 @@ int32_t ModelTimerRemainingAt(Model *m, ModelTimerRef t, int32_t now) {
         return 0;
     }
     timer = Find(m, t);
-    return timer->paused ? (int32_t)timer->kept : (int32_t)LeftAt(timer, (uint32_t)now);
+    {
+        const uint32_t given = (uint32_t)now;
+        return Left(m, timer, OWN, &given);
+    }
 }
 
 int32_t ModelTimersNextDueAt(Model *m, int32_t first, int32_t count, int32_t now) {
-    int32_t least = -1;
+    ModelTimer *timers[MODEL_OWN_TIMERS];
+    const uint32_t given = (uint32_t)now;
     int32_t k = 0;
     if (first < 0 && count > 0) {
         Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
@@ -477,15 +658,9 @@ int32_t ModelTimersNextDueAt(Model *m, int32_t first, int32_t count, int32_t now
         return 0;
     }
     for (k = 0; k < count; ++k) {
-        const ModelTimer *t = &m->own[first + k];
-        if (t->running) {
-            const int32_t left = (int32_t)LeftAt(t, (uint32_t)now);
-            if (least < 0 || left < least) {
-                least = left;
-            }
-        }
+        timers[k] = &m->own[first + k];
     }
-    return least;
+    return LeastSleep(m, timers, count > 0 ? count : 0, &given);
 }
 
 /* A status: running while the poll answers -1; over when it took the end
@@ -495,8 +670,7 @@ int32_t ModelTimersNextDueAt(Model *m, int32_t first, int32_t count, int32_t now
 static int32_t StatusPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int32_t now,
                           int32_t how) {
     const int32_t before = m->misuses;
-    const int was_running = t->running && !t->paused;
-    const uint32_t deadline = t->deadline;
+    const ModelTimer was = *t;
     const int periodic = (how & DELAYGATE_POLL_EVERY) != 0;
     const int strict = (how & DELAYGATE_POLL_NO_CANCEL) != 0;
     uint32_t given = 0;
@@ -514,7 +688,9 @@ static int32_t StatusPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, in
     if (answer == -1) {
         return DELAYGATE_STATUS_RUNNING; /* a timer that runs on, misuse or not */
     }
-    if (was_running && (!t->running || t->deadline != deadline)) {
+    if (was.running && !was.paused &&
+        (!t->running || t->of_days != was.of_days || t->deadline != was.deadline ||
+         t->end != was.end)) {
         return DELAYGATE_STATUS_OVER; /* its end: left idle, or the next period */
     }
     return m->misuses != before ? DELAYGATE_STATUS_MISUSE : DELAYGATE_STATUS_OVER;
@@ -555,26 +731,17 @@ int32_t ModelClockHundredths(uint8_t hours, uint8_t minutes, uint8_t seconds, ui
  * is the status form's. */
 static int OfDays(int32_t hsec) { return hsec > LONGEST && hsec <= LONGEST_OF_DAYS; }
 
-static int TakeOnce(Model *m, int given, int32_t now, int32_t pos, uint32_t *r) {
-    if (given) {
-        *r = (uint32_t)now;
-        return 1;
-    }
-    return Read(m, pos, r);
-}
-
-/* The poll of a delay or period of days: the first reading arms, the
- * second judges, and nothing changes before both are good. Its end comes
- * at the deadline with no half day beyond; a period's next end is the old
- * end plus the fewest whole periods that put it ahead of the reading. */
+/* The poll of a delay or period of days, with readings that have their
+ * day: the first arms, the second judges, and nothing changes before both
+ * are good. Its end comes when no way is left; a period's next end is the
+ * old end plus the fewest whole periods that put it ahead of the reading. */
 static int32_t DaysPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int32_t now,
                         int32_t how) {
-    const int periodic = (how & DELAYGATE_POLL_EVERY) != 0;
-    const int given = (how & DELAYGATE_POLL_AT) != 0;
+    const uint32_t period = (how & DELAYGATE_POLL_EVERY) != 0 ? (uint32_t)hsec : 0;
+    const uint32_t given_now = (uint32_t)now;
+    const uint32_t *given = (how & DELAYGATE_POLL_AT) != 0 ? &given_now : 0;
     ModelTimer way = *t;
-    uint32_t reading = 0;
-    uint32_t judged = 0;
-    int armed = 0;
+    Moment moment;
     if (given && !InDay(now)) {
         Tell(m, DELAYGATE_MISUSE_NOW, pos, now);
         return DELAYGATE_STATUS_MISUSE;
@@ -582,38 +749,24 @@ static int32_t DaysPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int3
     if (t->paused) {
         return DELAYGATE_STATUS_RUNNING;
     }
-    if (!TakeOnce(m, given, now, pos, &reading)) {
+    if (!TakeMoment(m, given, pos, &moment)) {
         return DELAYGATE_STATUS_MISUSE;
     }
     if (!t->running) {
-        RunFor(&way, reading, (uint32_t)hsec);
-        armed = 1;
-        if (!TakeOnce(m, given, now, pos, &reading)) {
+        RunFor(m, &way, &moment, (uint32_t)hsec, 1);
+        if (!TakeMoment(m, given, pos, &moment)) {
             return DELAYGATE_STATUS_MISUSE;
         }
-    }
-    judged = Judged(way.deadline, reading);
-    if (way.deadline > judged || WayGoesOn(&way, judged)) {
-        *t = way;
-        return DELAYGATE_STATUS_RUNNING;
-    }
-    if (!periodic) {
-        if (!armed) {
-            t->running = 0;
+        if (Follow(m, &way, &moment, period, 1)) {
+            *t = way;
+            return DELAYGATE_STATUS_RUNNING;
         }
-        return DELAYGATE_STATUS_OVER; /* the end; or over when armed, and idle */
-    }
-    {
-        const uint32_t late = judged - way.deadline;
-        uint32_t next = way.deadline + (late / (uint32_t)hsec + 1) * (uint32_t)hsec;
-        uint32_t from = judged;
-        if (judged >= MODEL_DAY) {
-            next -= MODEL_DAY;
-            from -= MODEL_DAY;
+        if (period != 0) {
+            *t = way; /* a whole period passed between the readings: runs on */
         }
-        RunFor(t, from, next - from);
+        return DELAYGATE_STATUS_OVER; /* or armed and over at once: stays idle */
     }
-    return DELAYGATE_STATUS_OVER;
+    return Follow(m, t, &moment, period, 1) ? DELAYGATE_STATUS_RUNNING : DELAYGATE_STATUS_OVER;
 }
 
 int32_t ModelLong(Model *m, int32_t pos, int32_t hsec, int32_t now, int32_t how) {

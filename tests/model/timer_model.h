@@ -29,14 +29,15 @@ extern "C" {
 /* NOLINTEND(cppcoreguidelines-macro-usage) */
 
 /* One timer: idle, running towards a deadline in hundredths of the day it
- * was armed in (a deadline may lie beyond that day's end), or paused with
- * the time it kept. A delay of days runs on for `beyond` (whole half days)
- * after its deadline. */
+ * was armed in (a deadline may lie beyond that day's end), running a delay
+ * or period of days towards an end in hundredths of the clock's cycle of
+ * 32 days, or paused with the time it kept. */
 typedef struct ModelTimer {
     uint8_t running; /* bytes: 8-bit chips have little RAM */
     uint8_t paused;
+    uint8_t of_days;
     uint32_t deadline;
-    uint32_t beyond;
+    uint32_t end;
     uint32_t kept;
 } ModelTimer;
 
@@ -48,18 +49,23 @@ typedef struct ModelReport {
     int32_t value;
 } ModelReport;
 
-/* The clock as the model sees it. A read answers `now`; with `move_pending`
- * set, the first read still answers `now` and every read after it
- * `later`. While `failing`, a read answers what the time base keeps: the
- * latest good reading, or the start of its second on the local base. */
+/* The clock as the model sees it. A read answers `now` on day `day`; with
+ * `move_pending` set, the first read still answers `now` and every read
+ * after it `later` (the same day). While `failing`, a read answers what
+ * the time base keeps: the latest good reading, or the start of its second
+ * on the local base. Where the time base keeps a date (`keeps_date`), its
+ * reads give the day too. */
 typedef struct ModelClock {
     uint32_t now;
+    int32_t day;
     uint32_t later;
     int move_pending;
     int failing;
     int failure_keeps_second_start;
+    int keeps_date;
     uint32_t last_good; /* 0 before any good read */
-    int32_t reads;      /* reads taken, good or failed */
+    int32_t last_good_day;
+    int32_t reads; /* reads taken, good or failed */
     /* The clock the application chose: MODEL_BASE (none, or a public clock
      * that reads the time base itself), or MODEL_CHOSEN, which every read
      * answers with `chosen_value`, whatever it is. With
@@ -86,6 +92,10 @@ typedef struct Model {
     ModelReport reports[MODEL_MAX_REPORTS];
     int report_count; /* may exceed MODEL_MAX_REPORTS: only the first are kept */
     int32_t misuses;  /* every report ever told */
+    /* The latest reading with its day that the library saw, in hundredths
+     * of the 32-day cycle; a time of day without one is placed beside it. */
+    uint32_t latest;
+    int latest_known;
 } Model;
 
 /* Which timer a timer operation is given: a slot, an own timer, or NULL. */
