@@ -437,9 +437,9 @@ DELAYGATE_API DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler ha
  * start of the day it was armed in. Every other pattern belongs to the
  * library (a paused timer is one): the inline check never takes one for a
  * running timer. */
-#if !defined(DELAYGATE_NO_INLINE) && defined(__GNUC__) && \
-    defined(__GCC_ATOMIC_INT_LOCK_FREE) && __GCC_ATOMIC_INT_LOCK_FREE == 2 && \
-    defined(__ATOMIC_ACQUIRE) && !defined(__AVR__)
+#if !defined(DELAYGATE_NO_INLINE) && defined(__GNUC__) && defined(__SIZEOF_INT__) && \
+    __SIZEOF_INT__ == 4 && defined(__GCC_ATOMIC_INT_LOCK_FREE) && __GCC_ATOMIC_INT_LOCK_FREE == 2 && \
+    defined(__ATOMIC_ACQUIRE)
 /* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
 #define DELAYGATE_INLINE_POLLS 1
 #ifdef __cplusplus

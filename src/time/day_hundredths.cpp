@@ -1,5 +1,4 @@
 // Weighing a time of day into hundredths since local midnight.
-#include <stddef.h>
 
 #include "delaygate/delaygate.h"
 #include "time_units.h"
@@ -33,34 +32,11 @@ inline uint8_t Reduced(uint8_t field, uint8_t range) {
 } // namespace
 
 extern "C" int32_t ClockHundredths(ClockReading reading) {
-#if defined(__AVR__)
-    // The same sum as DayHundredths of the reduced fields, weighed in two
-    // 16-bit parts (minutes of the day, hundredths of the minute) so that
-    // an 8-bit core multiplies 16 by 16 bits once.
-    const auto minutes = static_cast<uint16_t>(Reduced(reading.hours, kHoursPerDay) * kMinutesPerHour +
-                                               Reduced(reading.minutes, kMinutesPerHour));
-    const auto withinMinute = static_cast<uint16_t>(
-        Reduced(reading.seconds, kSecondsPerMinute) * kHundredthsPerSecond +
-        Reduced(reading.hundredths, kHundredthsPerSecond));
-    constexpr uint16_t kMinute = kHundredthsPerMinute;
-    return static_cast<int32_t>(static_cast<uint32_t>(minutes) * kMinute + withinMinute);
-#else
     // The fields weigh in from the hours down, each unit the range of the
-    // next: one loop over a table of where each lies in the record and its
-    // range, the fewest bytes on a 32-bit core.
-    struct Field {
-        uint8_t offset;
-        uint8_t range;
-    };
-    static const Field kFields[] = {{offsetof(ClockReading, hours), kHoursPerDay},
-                                    {offsetof(ClockReading, minutes), kMinutesPerHour},
-                                    {offsetof(ClockReading, seconds), kSecondsPerMinute},
-                                    {offsetof(ClockReading, hundredths), kHundredthsPerSecond}};
-    const auto* record = static_cast<const uint8_t*>(static_cast<const void*>(&reading));
-    uint32_t sum = 0;
-    for (const Field& field : kFields) {
-        sum = sum * field.range + Reduced(record[field.offset], field.range);
-    }
+    // next.
+    uint32_t sum = Reduced(reading.hours, kHoursPerDay);
+    sum = sum * kMinutesPerHour + Reduced(reading.minutes, kMinutesPerHour);
+    sum = sum * kSecondsPerMinute + Reduced(reading.seconds, kSecondsPerMinute);
+    sum = sum * kHundredthsPerSecond + Reduced(reading.hundredths, kHundredthsPerSecond);
     return static_cast<int32_t>(sum);
-#endif
 }
