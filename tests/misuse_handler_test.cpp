@@ -1,7 +1,9 @@
-// A misuse handler that leaves by longjmp or by an exception, as test
-// frameworks' failures do, and handlers on two threads at once: the guard
-// that keeps a handler from hearing its own misuse must silence nothing
-// else.
+// A misuse handler that returns, leaves by longjmp or by an exception (as
+// test frameworks' failures do), and handlers on two threads at once: the
+// guard that keeps a handler from hearing its own misuse must silence
+// nothing else. Built twice, with and without the asynchronous unwind
+// tables of the program that calls the library, and run on the static and
+// on the shared library: the library's promises do not depend on them.
 #include <gtest/gtest.h>
 
 #include <csetjmp>
@@ -64,25 +66,42 @@ void ThrowingHandler(int32_t what, int32_t pos, int32_t value) {
     }
 }
 
-TEST_F(HandlerExits, EveryMisuseAfterALongjmpOutOfTheHandlerIsToldAgain) {
+TEST_F(HandlerExits, AHandlerLeftByLongjmpIsForgottenByTheNextReportFromNoDeeper) {
     Install(LongjmpHandler);
-    for (volatile int32_t k = 0; k < 4; k = k + 1) {
+    for (volatile int32_t k = 0; k < 3; k = k + 1) {
         if (setjmp(leaving) == 0) { // NOLINT(cert-err52-cpp): what a C test framework does
-            if (k < 3) {
-                Delaygate(-1 - k, 10);
-            } else {
-                MisuseDeeper(4, -9);
-            }
+            Delaygate(-1 - k, 10);
         }
     }
     const std::vector<Told> expected = {{DELAYGATE_MISUSE_SLOT, -1, 10},
                                         {DELAYGATE_MISUSE_SLOT, -2, 10},
-                                        {DELAYGATE_MISUSE_SLOT, -3, 10},
-                                        {DELAYGATE_MISUSE_SLOT, -9, 10}};
-    EXPECT_EQ(told, expected) << "one report per misuse, shallower and deeper alike";
+                                        {DELAYGATE_MISUSE_SLOT, -3, 10}};
+    EXPECT_EQ(told, expected) << "one report per misuse made from the same depth";
 }
 
-TEST_F(HandlerExits, EveryMisuseAfterAnExceptionOutOfTheHandlerIsToldAgain) {
+TEST_F(HandlerExits, AHandlerLeftByLongjmpIsForgottenWhenTheHandlerIsInstalledAgain) {
+    // The documented rule: after a longjmp out of the handler, the program
+    // calls DelaygateOnMisuse again. Then a misuse made deeper than the one
+    // whose handler left is told too.
+    Install(LongjmpHandler);
+    for (volatile int32_t k = 0; k < 3; k = k + 1) {
+        if (setjmp(leaving) == 0) { // NOLINT(cert-err52-cpp): what a C test framework does
+            if (k == 0) {
+                Delaygate(-1, 10);
+            } else {
+                MisuseDeeper(4 * k, -1 - k);
+            }
+        } else {
+            DelaygateOnMisuse(LongjmpHandler);
+        }
+    }
+    const std::vector<Told> expected = {{DELAYGATE_MISUSE_SLOT, -1, 10},
+                                        {DELAYGATE_MISUSE_SLOT, -2, 10},
+                                        {DELAYGATE_MISUSE_SLOT, -3, 10}};
+    EXPECT_EQ(told, expected) << "a misuse 4 and 8 frames deeper, each after the handler's install";
+}
+
+TEST_F(HandlerExits, AHandlerLeftByAnExceptionIsForgottenOnItsWayOut) {
     Install(ThrowingHandler);
     int caught = 0;
     for (int32_t k = 0; k < 3; ++k) {
@@ -102,6 +121,40 @@ TEST_F(HandlerExits, EveryMisuseAfterAnExceptionOutOfTheHandlerIsToldAgain) {
                                         {DELAYGATE_MISUSE_NULL_TIMER, -1, 1},
                                         {DELAYGATE_MISUSE_NULL_TIMER, -1, 2},
                                         {DELAYGATE_MISUSE_SLOT, 100, 10}};
+    EXPECT_EQ(told, expected) << "with no install between: the last made 4 frames deeper";
+}
+
+void Recording(int32_t what, int32_t pos, int32_t value) { told.push_back({what, pos, value}); }
+
+TEST_F(HandlerExits, AHandlerThatReturnsIsForgottenAsItReturns) {
+    Install(Recording);
+    Delaygate(-1, 10);
+    MisuseDeeper(6, -2);
+    const std::vector<Told> expected = {{DELAYGATE_MISUSE_SLOT, -1, 10},
+                                        {DELAYGATE_MISUSE_SLOT, -2, 10}};
+    EXPECT_EQ(told, expected);
+}
+
+// A handler that misuses the library, having installed itself again. Told
+// its own misuse, it would call itself without end: it goes no deeper than
+// twice, so that the test tells what it heard.
+int handlerDepth = 0;
+void SelfInstallingHandler(int32_t what, int32_t pos, int32_t value) {
+    told.push_back({what, pos, value});
+    if (++handlerDepth <= 2) {
+        DelaygateOnMisuse(SelfInstallingHandler);
+        Delaygate(-5, 50);
+        MisuseDeeper(2, -6);
+    }
+    --handlerDepth;
+}
+
+TEST_F(HandlerExits, AHandlerNeverHearsItsOwnMisuseNotEvenAfterInstallingItself) {
+    Install(SelfInstallingHandler);
+    Delaygate(-1, 10);
+    Delaygate(-2, 20);
+    const std::vector<Told> expected = {{DELAYGATE_MISUSE_SLOT, -1, 10},
+                                        {DELAYGATE_MISUSE_SLOT, -2, 20}};
     EXPECT_EQ(told, expected);
 }
 

@@ -402,7 +402,9 @@ static void MisuseInsideTheHandler(void) {
 }
 
 /* A handler that leaves by longjmp, as a C test framework's failure does:
- * every later misuse is told again, from the same depth or a deeper one. */
+ * every later misuse is told again, from the same depth, and from a deeper
+ * one once the handler is installed again, as the rule for a handler left
+ * by longjmp asks. */
 static jmp_buf leaving;
 static void LeavingHandler(int32_t what, int32_t pos, int32_t hsec) {
     (void)what;
@@ -436,6 +438,8 @@ static void HandlerThatLeavesByLongjmp(void) {
             } else {
                 MisuseDeeper(3);
             }
+        } else if (tries == 2) {
+            DelaygateOnMisuse(LeavingHandler);
         }
     }
     DelaygateOnMisuse(previous);
