@@ -62,10 +62,13 @@ size_t PutInt(char* out, int32_t value) {
 
 // Output waits here until the console is about to wait for input (or the
 // buffer fills), so a piped run costs one write per input chunk while the
-// prompt is still on screen before every wait.
+// prompt is still on screen before every wait. A buffer that comes after
+// another (`before`: the messages after the output) writes that one out
+// first whenever it writes, so that for a reader of both streams nothing
+// it holds ever arrives ahead of what came before it.
 class Output {
 public:
-    explicit Output(Stream stream) : stream_(stream) {}
+    explicit Output(Stream stream, Output* before = nullptr) : stream_(stream), before_(before) {}
 
     void Append(const char* text, size_t len) {
         if (len > sizeof buffer_ - used_) {
@@ -87,6 +90,9 @@ public:
         Append(digits, PutInt(digits, value));
     }
     void Flush() {
+        if (before_ != nullptr) {
+            before_->Flush();
+        }
         if (used_ > 0 && !WriteAll(stream_, buffer_, used_)) {
             failed_ = true;
         }
@@ -96,6 +102,7 @@ public:
 
 private:
     Stream stream_;
+    Output* before_;
     char buffer_[1 << 16] = {};
     size_t used_ = 0;
     bool failed_ = false;
@@ -103,15 +110,12 @@ private:
 
 struct Console {
     Output output{Stream::kOutput};
-    Output errors{Stream::kError}; // with ErrorRoute::kBuffered
+    Output errors{Stream::kError, &output}; // with ErrorRoute::kBuffered
     ErrorRoute route = ErrorRoute::kDirect;
     bool readFailed = false;
 
     // Writes out everything that waits: the output first, as it came first.
-    void Flush() {
-        output.Flush();
-        errors.Flush();
-    }
+    void Flush() { errors.Flush(); }
 };
 
 // How the dialogue looks, from the command line and standard input.
@@ -164,7 +168,9 @@ size_t Put(char* out, const char (&text)[N]) {
 }
 
 // One line on standard error for a poll the timer cannot serve as asked;
-// the poll still answers, and its echo line follows as always.
+// the poll still answers, and its echo line follows as always and says
+// what it answered. Only for a slot out of range is that answer known here:
+// a delay that cannot run still polls a running slot.
 void ReportMisuse(int32_t what, int32_t pos, int32_t hsec) {
     char message[160];
     size_t len = Put(message, "delaygate: ");
@@ -173,14 +179,14 @@ void ReportMisuse(int32_t what, int32_t pos, int32_t hsec) {
         len += PutInt(message + len, pos);
         len += Put(message + len, " is outside 0..");
         len += PutInt(message + len, DELAYGATE_SLOT_COUNT - 1);
+        len += Put(message + len, "; the poll answers 0\n");
     } else {
         len += Put(message + len, "a delay of ");
         len += PutInt(message + len, hsec);
         len += Put(message + len, " hundredths cannot run; delays are 1..");
         len += PutInt(message + len, DELAYGATE_MAX_DELAY);
-        len += Put(message + len, " (0 cancels)");
+        len += Put(message + len, " (0 cancels)\n");
     }
-    len += Put(message + len, "; the poll answers 0\n");
     ReportError(*running, message, len);
 }
 

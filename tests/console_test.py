@@ -2,10 +2,16 @@
 
 Usage: console_test.py PATH-TO-delaygate
 """
+try:
+    import fcntl
+except ImportError:  # Windows
+    fcntl = None
 import os
+import selectors
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -56,9 +62,17 @@ class PipedDialogue(unittest.TestCase):
         self.assertEqual(out, PROMPT + echo(4, -5, 0) + PROMPT + echo(4, 5000000, 0)
                          + PROMPT + echo(4, 4320000, -1) + PROMPT + echo(4, -2147483648, -1)
                          + PROMPT + line_end())
-        limits = "hundredths cannot run; delays are 1..4320000 (0 cancels); the poll answers 0"
+        limits = "hundredths cannot run; delays are 1..4320000 (0 cancels)"
         self.assertEqual(err.splitlines(), [
             "delaygate: a delay of %d %s" % (hsec, limits) for hsec in (-5, 5000000, -2147483648)])
+
+    def test_a_message_never_says_what_the_echo_line_contradicts(self):
+        # A delay that cannot run still polls a running slot: its answer is
+        # the echo's to tell.
+        out, err = self.run_console("3 400\n3 -1\n")
+        self.assertEqual(out, PROMPT + echo(3, 400, -1) + PROMPT + echo(3, -1, -1) + PROMPT + line_end())
+        self.assertEqual(err, "delaygate: a delay of -1 hundredths cannot run; delays are 1..4320000"
+                         " (0 cancels)" + line_end())
 
     def test_bad_tokens_get_one_message_each_and_spare_the_next_line(self):
         out, err = self.run_console(
@@ -107,6 +121,113 @@ class PipedDialogue(unittest.TestCase):
                         out = same_file.read()
                     self.assertEqual((done.returncode, out.decode("utf-8", "replace")),
                                      (0, expected))
+
+    @unittest.skipIf(emulated() or not hasattr(fcntl, "F_SETPIPE_SZ"),
+                     "reads the two pipes as they fill, on a Linux host")
+    def test_on_two_pipes_no_message_arrives_ahead_of_the_echo_lines_before_it(self):
+        # Far more messages than their 64 KiB buffer holds, among echo lines,
+        # in input that arrives in one piece. Whenever a message can be read,
+        # the echo lines before it must be readable too: read a message, then
+        # what the other pipe has at that moment.
+        count = 6000
+        text = "".join("%d 1\nx%d\n" % (k % 100, k) for k in range(count)).encode()
+        proc = subprocess.Popen(console_command(EXE) + ["-q"], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # Room in standard error's pipe for every message: the console can
+        # only ever wait to write echo lines.
+        fcntl.fcntl(proc.stderr.fileno(), fcntl.F_SETPIPE_SZ, 1 << 20)
+        feeder = threading.Thread(target=lambda: (proc.stdin.write(text), proc.stdin.close()))
+        feeder.start()
+        pending = {"out": b"", "err": b""}
+        ended = {"out": False, "err": False}
+        streams = {"out": proc.stdout.fileno(), "err": proc.stderr.fileno()}
+
+        def take(name, wait):
+            """Whole lines from one read of the stream: all it has at this
+            moment (a pipe holds far less than the read asks for)."""
+            os.set_blocking(streams[name], wait)
+            try:
+                chunk = os.read(streams[name], 1 << 21)
+            except BlockingIOError:
+                return []
+            ended[name] = ended[name] or not chunk
+            *lines, pending[name] = (pending[name] + chunk).split(b"\n")
+            return [line.decode() for line in lines]
+
+        # Let the echo lines fill their pipe first, so that the console waits
+        # to write more while the messages after them may still be written.
+        time.sleep(0.5)
+        echoes = 0
+        messages = 0
+        with selectors.DefaultSelector() as selector:
+            for name, fd in streams.items():
+                selector.register(fd, selectors.EVENT_READ, name)
+            while not all(ended.values()):
+                ready = {key.data for key, _ in selector.select(WAIT_SECONDS)}
+                self.assertTrue(ready, "the console went quiet after %d echo lines" % echoes)
+                if "err" in ready and not ended["err"]:
+                    lines = take("err", True)
+                    echoes += len(take("out", False))
+                    for line in lines:
+                        token = int(line.split('"x')[1].split('"')[0])
+                        self.assertGreater(echoes, token, "%r readable before its echo line" % line)
+                    messages += len(lines)
+                elif "out" in ready and not ended["out"]:
+                    echoes += len(take("out", True))
+                for name, fd in streams.items():
+                    if ended[name] and fd in selector.get_map():
+                        selector.unregister(fd)
+        feeder.join()
+        self.assertEqual((proc.wait(WAIT_SECONDS), echoes, messages), (0, count, count))
+        proc.stdout.close()
+        proc.stderr.close()
+
+    @unittest.skipIf(emulated(), "reads the pipes as the console writes them, on the host")
+    def test_on_two_pipes_a_message_is_out_before_the_console_waits_for_input(self):
+        console = Console(EXE)
+        self.addCleanup(console.close)
+        console.type("150 1\n")
+        console.expect_count(echo(150, 1, 0), 1)
+        self.assertTrue(console.err.wait_for(lambda text, _closed: "slot 150" in text, WAIT_SECONDS),
+                        "no message while the console waits; %s" % console.describe())
+        self.assertEqual(console.finish(), 0)
+
+    @unittest.skipIf(os.name != "posix" or emulated() or os.environ.get("DELAYGATE_TARGET_WINDOWS"),
+                     "a directory as standard input is a POSIX host's")
+    def test_a_read_error_is_told_and_ends_the_console_with_status_1(self):
+        directory = os.open("/", os.O_RDONLY)
+        self.addCleanup(os.close, directory)
+        done = subprocess.run(console_command(EXE) + ["-q"], stdin=directory, capture_output=True,
+                              timeout=WAIT_SECONDS)
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (1, "delaygate: cannot read standard input\n"), done.stdout)
+
+    @unittest.skipIf(os.name != "posix" or emulated() or os.environ.get("DELAYGATE_TARGET_WINDOWS"),
+                     "closes a descriptor in the child, on a POSIX host")
+    def test_standard_output_closed_ends_the_console_with_status_1(self):
+        # As `yes '7 1' | delaygate -q >&-`: input without end, nowhere to
+        # write the answers.
+        proc = subprocess.Popen(console_command(EXE) + ["-q"], stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                preexec_fn=lambda: os.close(1))
+
+        def feed():
+            try:
+                while True:
+                    proc.stdin.write(b"7 1\n" * 4096)
+            except (BrokenPipeError, ValueError, OSError):
+                pass
+        feeder = threading.Thread(target=feed, daemon=True)
+        feeder.start()
+        try:
+            status = proc.wait(WAIT_SECONDS)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        err = proc.stderr.read().decode()
+        proc.stderr.close()
+        self.assertEqual((status, err), (1, "delaygate: cannot write standard output\n"))
 
     def test_quiet_prints_the_results_alone(self):
         for flag in ("-q", "--quiet"):
