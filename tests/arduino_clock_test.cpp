@@ -135,6 +135,19 @@ TEST(ArduinoClockRace, ReadingTakenBeforeTheWrapNeverCountsItTwice) {
     EXPECT_EQ(ReadAt(2 * kWrap + 20), (first + 3) % kDay) << "30 ms on";
 }
 
+TEST(MillisDay, TheLastHundredthOfADayIsFollowedByTheNextDaysFirst) {
+    // 23:59:59.99 of day 0, then 10 ms on: 00:00:00.00 of day 1, never
+    // 8640000; likewise across the day's end by a long gap.
+    const uint64_t last = kMsPerDay - 10;
+    for (const uint64_t gap : {uint64_t{10}, uint64_t{20000}}) {
+        delaygate::MillisDay day{};
+        ASSERT_EQ(delaygate::AdvanceTo(&day, static_cast<uint32_t>(last)), kDay - 1);
+        const uint32_t next = delaygate::AdvanceTo(&day, static_cast<uint32_t>(last + gap));
+        EXPECT_EQ(next, (last + gap) / 10 % kDay) << "a gap of " << gap << " ms";
+        EXPECT_EQ(delaygate::DatedOf(&day), DatedSinceStartUp(last + gap)) << "a gap of " << gap << " ms";
+    }
+}
+
 TEST(MillisDay, AddingTheMillisecondsSinceEqualsTheTimeSinceStartUp) {
     // The state cores without atomics keep: from start-up (midnight), moved
     // on by gaps from 0 to just under 2^32 ms, across wraps of millis() and

@@ -194,4 +194,36 @@ TEST_F(SlotRace, APauseThatLosesItsCompareAndSwapToAPeriodicReArmTriesAgain) {
     EXPECT_EQ(DelaygateRemaining(5), 100) << "it keeps the new period's time left";
 }
 
+TEST_F(SlotRace, APollWhoseWordStopsRunningADelayOfDaysPollsItAgain) {
+    // A plain poll meets slot 6 running a delay of days, and is held at the
+    // reading it takes for it; meanwhile B cancels the slot. A must poll it
+    // again as it finds it, idle: it arms its own delay.
+    ASSERT_EQ(DelaygateLong(6, 2 * 8640000, 0, 0), DELAYGATE_STATUS_RUNNING);
+    int32_t a = 99;
+    std::thread holder = PollHeld(1, 6, 500, &a);
+    Delaygate(6, 0);
+    Release();
+    holder.join();
+    EXPECT_EQ(a, -1) << "a plain poll answers -1 or 0, here its own new delay";
+    EXPECT_EQ(DelaygateRemaining(6), 500);
+}
+
+TEST_F(SlotRace, AReadingTheShortPathTookServesOnlyOnce) {
+    // A polls slot 7 at its deadline: its short path takes one reading,
+    // finds the deadline reached and goes the whole way with it. Held after
+    // that reading, B cancels the slot and the clock moves on a second. A
+    // now arms: its first reading is the one in hand, its second the
+    // clock's, by which its 1 s delay is over.
+    ASSERT_EQ(Delaygate(7, 100), -1);
+    fakeclock::Set(At(12, 0, 1));
+    int32_t a = 99;
+    std::thread holder = PollHeld(1, 7, 100, &a);
+    Delaygate(7, 0);
+    fakeclock::Set(At(12, 0, 2));
+    Release();
+    holder.join();
+    EXPECT_EQ(a, 0) << "armed at 12:00:01, judged at 12:00:02: over at once";
+    EXPECT_EQ(DelaygateRunning(7), 0) << "and left idle";
+}
+
 } // namespace
