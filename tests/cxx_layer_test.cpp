@@ -152,6 +152,43 @@ TEST_F(CxxLayer, EveryKeepsThePhaseAndRefusesPeriodsItCannotTime) {
     EXPECT_EQ(told, 3);
 }
 
+TEST_F(CxxLayer, EveryRunsOnItsPeriodRoundedUpToWholeHundredthsWithoutDrift) {
+    // Polled every hundredth for a hundred periods: the ends lie exactly on
+    // the phase of the period rounded up, the n-th n periods after arming.
+    struct Case {
+        const char* what;
+        std::function<bool(delaygate::Timer&)> every;
+        uint32_t period; // in hundredths
+    };
+    const Case cases[] = {
+        {"15 ms", [](delaygate::Timer& t) { return t.every(15ms); }, 2},
+        {"16 ms", [](delaygate::Timer& t) { return t.every(16ms); }, 2},
+        {"33333 us", [](delaygate::Timer& t) { return t.every(std::chrono::microseconds(33333)); }, 4},
+        {"1001 ms", [](delaygate::Timer& t) { return t.every(1001ms); }, 101},
+        {"500 ms", [](delaygate::Timer& t) { return t.every(500ms); }, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delaygate::Timer timer;
+        const uint32_t start = At(10, 0, 0);
+        fakeclock::Set(start);
+        ASSERT_FALSE(c.every(timer));
+        std::vector<uint32_t> ends;
+        std::vector<uint32_t> points;
+        for (uint32_t t = start + 1; t <= start + 100 * c.period; ++t) {
+            fakeclock::Set(t);
+            if (c.every(timer)) {
+                ends.push_back(t - start);
+            }
+            if ((t - start) % c.period == 0) {
+                points.push_back(t - start);
+            }
+        }
+        EXPECT_EQ(ends, points);
+    }
+    EXPECT_EQ(told, 0);
+}
+
 TEST_F(CxxLayer, NowGivesOneReadingForAPass) {
     fakeclock::Set(At(23, 59, 59, 90));
     const delaygate::instant pass = delaygate::now();

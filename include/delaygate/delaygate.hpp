@@ -12,17 +12,29 @@
 //
 // after(d) never ends before d has passed on the clock. A clock reading is
 // the hundredth it falls in, so a delay of h hundredths ends between h - 1
-// and h after the call that arms it; after() arms one hundredth more than
-// d rounded up, and so ends between d and d plus a hundredth (plus the
-// time until the loop polls again). every(d) arms d rounded up: each end
-// lies on the phase, within a hundredth of its point (d, 2d, ... after the
-// arming call), and the ends never drift. Delays and periods run up to
-// DELAYGATE_MAX_LONG, 16 days (after() up to a hundredth less), across any
-// number of midnights, when a running timer is polled at least every 12
-// hours. Beyond that, and a NaN duration (told as INT32_MIN), is misuse:
-// the misuse handler hears of it with the hundredths the call gave the
-// library, and the answer is false, as for any misuse, unless the call
-// finds a running timer's end, which is answered true.
+// and h hundredths after the call that arms it; after() arms one hundredth
+// more than d rounded up, and so ends no sooner than d and no later than a
+// hundredth after d rounded up (plus the time until the loop polls again):
+// after(100ms) between 100 and 110 ms after the call, after(1001ms)
+// between 1010 and 1020 ms.
+//
+// every(d) times a period of d rounded up to whole hundredths, and keeps
+// the phase of that period: its n-th end lies within a hundredth of n
+// periods after the arming call, and the ends never drift from that. A d
+// that is not a whole number of hundredths runs slower than d itself:
+// every(15ms) ends every 20 ms, every(33333us) every 40 ms (25 a second).
+// Give a period in whole hundredths (10 ms steps) to have it exactly.
+//
+// Delays and periods run up to DELAYGATE_MAX_LONG, 16 days (after() up to a
+// hundredth less), across any number of midnights: where the time base
+// keeps a date (the hosts' local and steady bases, Arduino's millis()) a
+// timer of days ends at its point however seldom it is polled; where the
+// clock is the time of day alone, it must be polled (or the library read
+// by now()) at least every 12 hours. Beyond that, and a NaN duration (told
+// as INT32_MIN), is misuse: the misuse handler hears of it with the
+// hundredths the call gave the library, and the answer is false, as for any
+// misuse, unless the call finds a running timer's end, which is answered
+// true.
 //
 //   delaygate::Timer blink;              // idle; static, member or stack
 //   for (;;) {
@@ -30,6 +42,10 @@
 //   }
 #ifndef DELAYGATE_DELAYGATE_HPP
 #define DELAYGATE_DELAYGATE_HPP
+
+#if !defined(__cplusplus) || (__cplusplus < 201703L && !(defined(_MSVC_LANG) && _MSVC_LANG >= 201703L))
+#error "<delaygate/delaygate.hpp> needs C++17 or later (-std=c++17); from C or older C++, include <delaygate/delaygate.h>"
+#else
 
 #include <chrono>
 #include <cstdint>
@@ -76,7 +92,7 @@ namespace detail {
 template <typename Rep, typename Period>
 constexpr bool IsNaN(std::chrono::duration<Rep, Period> d) noexcept {
     if constexpr (std::chrono::treat_as_floating_point_v<Rep>) {
-        return !(d.count() == d.count());
+        return !(d.count() <= d.count()); // false only for NaN; no exact float compare
     } else {
         return false;
     }
@@ -224,8 +240,9 @@ public:
     }
     ~Timer() = default;
 
-    // True once when a delay of d is over, never before d has passed; the
-    // call after that arms again. d matters only on the call that arms. A
+    // True once when a delay of d is over, never before d has passed and
+    // within a hundredth after d rounded up to whole hundredths; the call
+    // after that arms again. d matters only on the call that arms. A
     // d of zero or less is over at once: true, and the timer is left idle
     // (a running delay is cancelled). A d of 16 days or more, or NaN, is
     // misuse: the misuse handler hears of it, and the answer is false,
@@ -242,12 +259,13 @@ public:
         return detail::After(d, PollAt(at));
     }
 
-    // True once per period d, on phase (the next deadline is the last one
-    // plus whole periods), each end within a hundredth of its point. A
-    // period of zero or less, over 16 days, or NaN is misuse: the handler hears of it, and the answer is false,
-    // unless the timer runs and its end has come: that end is answered
-    // true, and the timer, which cannot run on with that period, is left
-    // idle.
+    // True once per period of d rounded up to whole hundredths, on the
+    // phase of that period (the next deadline is the last one plus whole
+    // periods), each end within a hundredth of its point. A period of zero
+    // or less, over 16 days, or NaN is misuse: the handler hears of it, and
+    // the answer is false, unless the timer runs and its end has come: that
+    // end is answered true, and the timer, which cannot run on with that
+    // period, is left idle.
     template <typename Rep, typename Period>
     bool every(std::chrono::duration<Rep, Period> d) noexcept {
         return detail::Every(d, Poll());
@@ -354,5 +372,7 @@ bool every(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
 }
 
 } // namespace delaygate
+
+#endif // C++17
 
 #endif
