@@ -1,6 +1,12 @@
 // A clock that costs nothing, so that a benchmark linked with it measures
-// the slot table's own work: the time stands at noon.
+// the slot table's own work: the time stands at noon of day 0.
 #include "clock_seam.h"
 
-uint32_t delaygate::NowHundredths() { return 4320000; }
-uint32_t delaygate::BaseNowHundredths() { return 4320000; }
+namespace {
+constexpr uint32_t kNoon = 4320000;
+} // namespace
+
+uint32_t delaygate::NowHundredths() { return kNoon; }
+uint32_t delaygate::BaseNowHundredths() { return kNoon; }
+bool delaygate::BaseKeepsDate() { return true; }
+uint32_t delaygate::BaseDated() { return Dated(0, kNoon); }
