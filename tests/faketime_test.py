@@ -147,7 +147,7 @@ class SteppedClock(FakeTimeCase):
             ("%d.50" % (change - 1), 1, 3960000, -1),   # 11 h, due 13:59:59.50
             ("%d.50" % (change - 1), 2, 4140000, -1),   # 11.5 h
             ("%d.50" % change, 1, 3960000, -1),          # 02:00:00.50 CET: held
-            ("%d.50" % change, 2, 4140000, 0),           # ends 12.5 h early
+            ("%d.50" % change, 2, 4140000, 0),           # a second after arming: 11.5 h early
             ("%d.49" % (change + 11 * 3600 + 3599), 1, 3960000, -1),  # 13:59:59.49 CET
             ("%d.50" % (change + 11 * 3600 + 3599), 1, 3960000, 0),
         ])

@@ -29,14 +29,16 @@
  * no lock and allocates nothing on any platform, and is async-signal-safe.
  * ReadClock, ClockHundredths and DayHundredths are local time in both.
  *
- * Clock changes: on the local base only the time of day is kept, so a step
- * of the wall clock (daylight saving, a clock set by hand or by NTP) moves
- * the delays and periods that are running. A step forward of s shortens
- * each by s. A step back of s lengthens by s only those with at most
- * 12 h - s left, and only if it does not go back across the midnight after
- * which they were armed; the half-day rule takes it for a midnight, and
- * any other running delay or period is over at its next poll. The steady
- * base is not moved by these steps.
+ * Clock changes: on the local base a step of the wall clock (daylight
+ * saving, a clock set by hand or by NTP) moves the delays and periods that
+ * are running. A step forward of s shortens each by s. A delay or period
+ * of up to half a day keeps only the time of day, so a step back of s
+ * lengthens by s only those with at most 12 h - s left, and only if it
+ * does not go back across the midnight after which they were armed; the
+ * half-day rule takes it for a midnight, and any other is over at its
+ * next poll. A delay or period of days (DelaygateLong) keeps the date too,
+ * and a step back of s lengthens it by s. The steady base is not moved by
+ * these steps.
  */
 #ifndef DELAYGATE_DELAYGATE_H
 #define DELAYGATE_DELAYGATE_H
@@ -61,7 +63,8 @@
 #define DELAYGATE_MAX_DELAY 4320000
 #define DELAYGATE_MAX_PERIOD 4320000
 /* The longest delay and the longest period of DelaygateLong and
- * DelaygateTimerLong: 16 days. */
+ * DelaygateTimerLong: 16 days, half the cycle of 32 days by which a delay
+ * of days is judged. */
 #define DELAYGATE_MAX_LONG 138240000
 
 /* What a misuse handler is told went wrong (see DelaygateOnMisuse). */
@@ -182,7 +185,11 @@ DELAYGATE_API int32_t DelaygateRemaining(int32_t pos);
 
 /* The least DelaygateRemaining over all running slots: 0 when a deadline
  * has been reached, -1 when no slot runs. A polling loop may sleep this
- * many hundredths before its next pass. Reads the clock once at most. */
+ * many hundredths before its next pass, and a poll then ends every timer
+ * at its point: where the clock keeps no date (the application's
+ * ReadClock, a clock chosen with DelaygateUseClock), a delay of days counts
+ * here as at most half a day, the longest such a clock may go unread (see
+ * the delays of days below). Reads the clock once at most. */
 DELAYGATE_API int32_t DelaygateNextDue(void);
 
 /* ---- Timers the caller owns ----
@@ -238,7 +245,14 @@ DELAYGATE_API DelaygateTimer *DelaygateSlot(int32_t pos);
  * arming poll). Keep passes short, or arm with the operations that read
  * the clock. The midnight rule holds within a pass: a deadline armed at
  * 23:59:59.90 and judged at 00:00:00.89 has 1 left. A `now` outside the
- * day's range is misuse: the operation answers 0 and touches nothing. */
+ * day's range is misuse: the operation answers 0 and touches nothing.
+ *
+ * A delay of days needs the day of `now` too: it is taken to be the `now`
+ * that lies within half a day of the latest reading the library took with
+ * its day (DelaygateNow's, or another taken for a delay of days), and
+ * becomes that latest reading itself. A `now` from DelaygateNow is exact
+ * that way however long the loop slept; a `now` of the caller's own making
+ * must come within half a day of the one before. */
 DELAYGATE_API int32_t DelaygateNow(void);
 DELAYGATE_API int32_t DelaygateTimerPollAt(DelaygateTimer *timer, int32_t hsec, int32_t now);
 DELAYGATE_API int32_t DelaygateTimerEveryAt(DelaygateTimer *timer, int32_t hsec, int32_t now);
@@ -247,7 +261,8 @@ DELAYGATE_API int32_t DelaygateTimerRemainingAt(const DelaygateTimer *timer, int
 /* DelaygateNextDue over timers of the caller's: the least time left, at
  * `now`, over the running timers among timers[0 .. count - 1]; 0 when one
  * of them is due, -1 when none runs or count <= 0. A loop over its own
- * timers may sleep this many hundredths. Misuse answers 0, so that a loop
+ * timers may sleep this many hundredths (a delay of days counted as
+ * DelaygateNextDue counts it). Misuse answers 0, so that a loop
  * that sleeps on the answer never sleeps for ever: a NULL array with
  * count > 0 (DELAYGATE_MISUSE_NULL_TIMER), then a `now` outside the day
  * (DELAYGATE_MISUSE_NOW). Reads no clock and changes no timer. */
@@ -296,7 +311,13 @@ DELAYGATE_API int32_t DelaygateSteadyClock(void);
  * deadline to the reading plus the time kept, across midnight as for any
  * delay; a periodic timer's phase continues from that deadline. A timer
  * paused after its deadline reports its end at the first poll after it
- * resumes. Resuming a timer that is not paused does nothing.
+ * resumes. Resuming a timer that is not paused does nothing. A delay or
+ * period of days resumes as one, whatever is kept.
+ *
+ * Readings are whole hundredths, each the hundredth it falls in, so the
+ * time kept is counted from the start of the pausing reading's hundredth
+ * and runs again from the start of the resuming one's: a pause and resume
+ * may move an end by up to a hundredth, either way.
  *
  * Each is one word operation, as a poll is: lock-free where polls are,
  * masked where they are masked, and each end is still reported exactly
@@ -353,22 +374,37 @@ DELAYGATE_API int32_t DelaygateTimerStatus(DelaygateTimer *timer, int32_t hsec, 
  * days), on slot pos or on a timer of the caller's, in the same 4 bytes.
  * Each is DelaygateStatus (or DelaygateTimerStatus) with a longer limit:
  * the same `how` flags, answers, clock readings and misuse reports, and a
- * delay or period of up to half a day is exactly that poll. One over half
- * a day is timed exactly across any number of midnights, provided the
- * timer is polled at least every 12 hours while it runs (a poll of any
- * form will do); a period keeps its phase. It runs as a deadline at most
- * half a day ahead followed by whole half days, and a poll that finds
- * such a deadline reached moves it on by half a day (answering -1, with
- * no end). Remaining, next-due, pause and resume see its whole time left.
- * Over DELAYGATE_MAX_LONG, or below 0, is misuse (DELAYGATE_MISUSE_DELAY
- * or _PERIOD), as for the status forms.
+ * delay or period of up to half a day is exactly that poll. Over
+ * DELAYGATE_MAX_LONG, or below 0, is misuse (DELAYGATE_MISUSE_DELAY or
+ * _PERIOD), as for the status forms.
+ *
+ * One over half a day keeps its end as a time of day and a day, counted
+ * around a cycle of 32 days, and is judged by readings that have their day
+ * as well:
+ *
+ *  - Where the time base keeps a date (the hosts' local base, by the local
+ *    date; the steady base, by its count; Arduino's millis()), every
+ *    reading of it has its day. The first poll at or after the end answers
+ *    it, whatever the gap between polls, as long as one comes within 16
+ *    days of the end; none answers it early. Remaining and next-due tell
+ *    the true time left. A period answers one end for a late poll and
+ *    keeps its phase. A step of the local wall clock moves the end by the
+ *    step.
+ *  - Where the clock is the time of day alone (the application's
+ *    ReadClock on bare metal, a clock chosen with DelaygateUseClock), a
+ *    reading is given the day that puts it within half a day of the
+ *    latest reading with a day, as a `now` is (see one reading per pass).
+ *    So some reading for days (a poll or query of a timer of days, or
+ *    DelaygateNow) must come at least every 12 hours while one runs, and
+ *    DelaygateNextDue and DelaygateTimersNextDueAt never answer more than
+ *    half a day for one. Break the rule and a timer of days ends as if the
+ *    gap were half a day shorter or longer, without a word.
  *
  * The plain polls and the status forms keep their answers for a delay or
- * period over half a day given to them; polling a timer that runs a long
- * delay with them follows it to its end, and at that end a plain periodic
- * poll re-arms with its own hsec. A program that never calls these two
- * links none of their code, unless it resumes a timer with more than half
- * a day kept. */
+ * period over half a day given to them; polling a timer that runs a delay
+ * of days with them follows it to its end, and at that end a plain periodic
+ * poll re-arms with its own hsec. A program that never calls these two,
+ * and never resumes a paused timer, links none of their code. */
 DELAYGATE_API int32_t DelaygateLong(int32_t pos, int32_t hsec, int32_t now, int32_t how);
 DELAYGATE_API int32_t DelaygateTimerLong(DelaygateTimer *timer, int32_t hsec, int32_t now,
                                          int32_t how);
@@ -400,17 +436,22 @@ DELAYGATE_API int32_t DelaygateTimerRunning(const DelaygateTimer *timer);
  * that polls.
  *
  * A handler may call any operation of the library. A misuse it makes
- * itself is not told (that would call the handler again, without end):
- * the call answers as usual. On hosts this holds per thread; on a chip
- * with no operating system it holds for the core, so an interrupt that
- * misuses the library while the main loop's handler runs is not told
- * either. A handler may leave by longjmp or by a C++ exception (where the
- * library's frames can be unwound), as test frameworks do: every misuse
- * after that is told again. (On Linux the library's unwinder confirms it;
- * elsewhere, a chip without an operating system included, a misuse made
- * deeper in the stack than the one whose handler left may still be taken
- * for that handler's own while nothing has written over that frame, until
- * DelaygateOnMisuse is called, or a misuse is told, from no deeper.)
+ * itself, deeper in the stack than the call that told it, is not told
+ * (that would call the handler again, without end): the call answers as
+ * usual. On hosts this holds per thread; on a chip with no operating
+ * system it holds for the core, so an interrupt that misuses the library
+ * while the main loop's handler runs is not told either.
+ *
+ * A handler may leave by a C++ exception, on every platform with an
+ * operating system: the library forgets it on the exception's way out,
+ * and every misuse after it is told. A handler may leave by longjmp, as C
+ * test frameworks do: then call DelaygateOnMisuse again (with the same
+ * handler, say) before the next misuse may come, and every misuse after
+ * it is told. Without that call, a misuse made from no deeper in the
+ * stack than the one whose handler left is still told, and one made
+ * deeper is taken for that handler's own. None of this depends on how the
+ * program is built (unwind tables or not), nor on the library being
+ * static or shared.
  *
  * DelaygateOnMisuse installs `handler` (NULL: none, the default) and
  * returns the one it replaces. */
