@@ -51,9 +51,9 @@
  * Macros, so that C and the preprocessor can test them. */
 /* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
 #define DELAYGATE_VERSION_MAJOR 1
-#define DELAYGATE_VERSION_MINOR 5
+#define DELAYGATE_VERSION_MINOR 6
 #define DELAYGATE_VERSION_PATCH 0
-#define DELAYGATE_VERSION_STRING "1.5.0"
+#define DELAYGATE_VERSION_STRING "1.6.0"
 
 /* Hundredths of a second in a day: every reading of the time of day, and
  * every `now` given to the ...At operations, lies in 0 .. this - 1. */
