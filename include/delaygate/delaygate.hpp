@@ -171,6 +171,12 @@ constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexce
 #define DELAYGATE_POLL_INLINE_ inline // NOLINT(cppcoreguidelines-macro-usage)
 #endif
 
+// True for hundredths that only the forms for days time: over half a day.
+// Every other duration goes to the status forms, which the forms for days
+// are for it, so that a program whose durations are all half a day or less
+// links none of the code for days.
+constexpr bool OfDays(std::int32_t h) noexcept { return h > DELAYGATE_MAX_DELAY; }
+
 // The hundredths after(d) arms for a positive d of h whole hundredths: one
 // more, since the arming reading may lie up to a hundredth after the call.
 // A clamped h stays as it is (misuse either way).
@@ -219,7 +225,8 @@ class Timer {
         std::int32_t now;
         std::int32_t at; // DELAYGATE_POLL_AT, or 0 on the clock
         std::int32_t operator()(std::int32_t h, std::int32_t how) const noexcept {
-            return DelaygateTimerLong(timer, h, now, how | at);
+            return detail::OfDays(h) ? DelaygateTimerLong(timer, h, now, how | at)
+                                     : DelaygateTimerStatus(timer, h, now, how | at);
         }
     };
     StatusPoll Poll() noexcept { return StatusPoll{&timer_, 0, 0}; }
@@ -360,14 +367,14 @@ template <typename Range>
 template <typename Rep, typename Period>
 bool after(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
     return detail::After(d, [pos](std::int32_t h, std::int32_t how) {
-        return DelaygateLong(pos, h, 0, how);
+        return detail::OfDays(h) ? DelaygateLong(pos, h, 0, how) : DelaygateStatus(pos, h, 0, how);
     });
 }
 
 template <typename Rep, typename Period>
 bool every(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
     return detail::Every(d, [pos](std::int32_t h, std::int32_t how) {
-        return DelaygateLong(pos, h, 0, how);
+        return detail::OfDays(h) ? DelaygateLong(pos, h, 0, how) : DelaygateStatus(pos, h, 0, how);
     });
 }
 
