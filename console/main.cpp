@@ -91,16 +91,21 @@ public:
     }
     void Flush() {
         if (before_ != nullptr) {
-            before_->Flush();
+            before_->WriteOut();
         }
+        WriteOut();
+    }
+    [[nodiscard]] bool Failed() const { return failed_; }
+
+private:
+    // Writes out what this buffer holds, and nothing else.
+    void WriteOut() {
         if (used_ > 0 && !WriteAll(stream_, buffer_, used_)) {
             failed_ = true;
         }
         used_ = 0;
     }
-    [[nodiscard]] bool Failed() const { return failed_; }
 
-private:
     Stream stream_;
     Output* before_;
     char buffer_[1 << 16] = {};

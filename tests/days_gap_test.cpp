@@ -105,13 +105,13 @@ TEST_F(DaysWithADate, ADelayEndsAtTheFirstPollAtOrAfterItsPointWhateverTheGaps) 
 }
 
 TEST_F(DaysWithADate, RandomGapsUpToEighteenHoursEndEveryDelayAtItsFirstPoll) {
-    for (uint32_t seed = 1; seed <= 200; ++seed) {
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
         const uint64_t hsec = kDay / 2 + 1 + seed * 61 * kMinute % (6 * kDay);
         const uint64_t start = seed * 7 * kHour + 13;
         DelaygateTimerCancel(&timer);
         ASSERT_EQ(Long(start, hsec), DELAYGATE_STATUS_RUNNING) << "seed " << seed;
         const uint64_t end = start + hsec;
-        for (const uint64_t t : RandomGaps(start, 18 * kHour, end, seed)) {
+        for (const uint64_t t : RandomGaps(start, 18 * kHour, end, static_cast<uint32_t>(seed))) {
             const int32_t answer = Long(t, hsec);
             ASSERT_EQ(answer, t < end ? DELAYGATE_STATUS_RUNNING : DELAYGATE_STATUS_OVER)
                 << "seed " << seed << ", " << t - start << " after arming a delay of " << hsec;

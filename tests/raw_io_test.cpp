@@ -52,7 +52,7 @@ TEST(ErrorRoute, FollowsWhatTheTwoStreamsAre) {
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(grantpt(terminal), 0);
     ASSERT_EQ(unlockpt(terminal), 0);
-    const int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    const int side = open(ptsname(terminal), O_RDWR | O_NOCTTY); // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX open
     ASSERT_GE(side, 0);
     EXPECT_EQ(RouteWith(first[1], side), ErrorRoute::kDirect) << "standard error at a terminal";
     EXPECT_EQ(RouteWith(side, side), ErrorRoute::kDirect) << "both at one terminal";

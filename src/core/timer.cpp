@@ -104,6 +104,56 @@ inline bool BadNow(int32_t pos, int32_t now) {
     }
 }
 
+namespace {
+
+// What one pass of a poll makes of the word `seen`, a timer idle or running
+// with a deadline: the word it becomes and the answer, or, where nothing
+// changes, the answer alone. `*how` loses kHeldReading once that reading
+// has served.
+struct Pass {
+    uint32_t next;
+    int8_t answer;
+    bool changes;
+};
+
+Pass Decide(uint32_t seen, int32_t hsec, How* how, int32_t pos, uint32_t now, const Judgement& judged) {
+    const bool running = IsRunning(seen);
+    if (!running && !judged.armable) {
+        return Pass{0, judged.refused, false}; // the timer stays idle, and no clock is read
+    }
+    uint32_t reading = DayReading(*how, now, pos);
+    *how = static_cast<How>(*how & ~kHeldReading); // a held reading serves once
+    if (reading >= kHundredthsPerDay) {
+        return Pass{0, judged.misuse, false}; // refused as a bad `now` is: nothing changes
+    }
+    uint32_t deadline = Deadline(seen);
+    if (!running) {
+        deadline = reading + static_cast<uint32_t>(hsec); // armed at the first reading
+        reading = DayReading(*how, now, pos);
+        if (reading >= kHundredthsPerDay) {
+            return Pass{0, judged.misuse, false};
+        }
+    }
+    const uint32_t then = JudgedReading(deadline, reading);
+    if (deadline > then) {
+        return Pass{kRunning | deadline, kStatusRunning, !running};
+    }
+    if ((*how & DELAYGATE_POLL_EVERY) != 0 && judged.valid) {
+        // The next point of the phase, moved back a day with a judged
+        // reading of the next day: deadlines stay below two days however
+        // long the timer keeps running.
+        const uint32_t ahead = AheadOnPhase(then - deadline, static_cast<uint32_t>(hsec));
+        return Pass{kRunning | ((then >= kHundredthsPerDay ? then - kHundredthsPerDay : then) + ahead),
+                    kStatusOver, true};
+    }
+    if (!running) {
+        return Pass{0, judged.refused, false}; // armed and over at once: the timer stays as it was
+    }
+    return Pass{deadline, kStatusOver, true}; // its end: idle, the deadline kept unused
+}
+
+} // namespace
+
 // The whole poll. A delay leaves the timer idle at its end; a periodic
 // timer (DELAYGATE_POLL_EVERY) is re-armed on its phase in the same
 // compare-and-swap that reports the end, so it is never idle in between.
@@ -123,7 +173,6 @@ int32_t delaygate::PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos,
         return kStatusOver;
     }
     const Judgement judged = Judge(hsec, how, pos);
-    const bool periodic = (how & DELAYGATE_POLL_EVERY) != 0;
     // Each pass loads the word, judges it as `seen` and decides what it
     // becomes; a compare-and-swap that finds it changed by another poll
     // starts a new pass. One compare-and-swap serves the arming and the
@@ -140,43 +189,9 @@ int32_t delaygate::PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos,
             }
             continue; // another poll changed it: this one comes after
         }
-        const bool running = IsRunning(seen);
-        if (!running && !judged.armable) {
-            return judged.refused; // the timer stays idle, and no clock is read
-        }
-        uint32_t reading = DayReading(how, now, pos);
-        how = static_cast<How>(how & ~kHeldReading); // a held reading serves once
-        if (reading >= kHundredthsPerDay) {
-            return judged.misuse; // refused as a bad `now` is: nothing changes
-        }
-        uint32_t deadline = Deadline(seen);
-        if (!running) {
-            deadline = reading + static_cast<uint32_t>(hsec); // armed at the first reading
-            reading = DayReading(how, now, pos);
-            if (reading >= kHundredthsPerDay) {
-                return judged.misuse;
-            }
-        }
-        const uint32_t then = JudgedReading(deadline, reading);
-        uint32_t next = deadline;
-        int8_t answer = kStatusOver; // an end, whatever else the poll was told
-        if (deadline > then) {
-            if (running) {
-                return kStatusRunning;
-            }
-            next |= kRunning;
-            answer = kStatusRunning;
-        } else if (periodic && judged.valid) {
-            // The next point of the phase, moved back a day with a judged
-            // reading of the next day: deadlines stay below two days however
-            // long the timer keeps running.
-            const uint32_t ahead = AheadOnPhase(then - deadline, static_cast<uint32_t>(hsec));
-            next = kRunning | ((then >= kHundredthsPerDay ? then - kHundredthsPerDay : then) + ahead);
-        } else if (!running) {
-            return judged.refused; // armed and over at once: the timer stays as it was
-        }
-        if (CompareExchangeWord(word, &seen, next)) {
-            return answer;
+        const Pass pass = Decide(seen, hsec, &how, pos, now, judged);
+        if (!pass.changes || CompareExchangeWord(word, &seen, pass.next)) {
+            return pass.answer;
         }
     }
 }
