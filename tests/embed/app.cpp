@@ -1,5 +1,9 @@
-// Calls the embedded library from C++; exits 0 when its answers are right.
+// Calls the embedded library from C++14; exits 0 when its answers are right.
 #include <delaygate/delaygate.h>
+
+#if __cplusplus != 201402L
+#error "built as C++14: delaygate's target must not raise the program's standard"
+#endif
 
 #include <cstdio>
 
