@@ -52,34 +52,37 @@ int64_t PresentSecond() {
     return clock_gettime(CLOCK_REALTIME, &now) == 0 ? static_cast<int64_t>(now.tv_sec) : INT64_MAX;
 }
 
-} // namespace
-
-uint32_t LocalDatedAt(time_t sec, long nsec) {
+// The dated reading of an instant.
+inline uint32_t DatedAt(time_t sec, long nsec) {
     return cache.Get(sec, ConvertSecond, PresentSecond)
         .At(static_cast<uint32_t>(nsec) / kNanosecondsPerHundredth);
 }
-
-uint32_t LocalHundredths(time_t sec, long nsec) { return TimeOfDay(LocalDatedAt(sec, nsec)); }
-
-ClockReading LocalReading(time_t sec, long nsec) { return ReadingOf(LocalHundredths(sec, nsec)); }
-
-namespace {
 
 // A failed read keeps the latest good second rather than a made-up time;
 // the next read that succeeds catches up.
 [[gnu::noinline, gnu::cold]] uint32_t LatestGoodDated() { return cache.Latest().At(0); }
 
-} // namespace
-
-uint32_t LocalDated() {
+// The dated reading now. Inline in each reading, so that one is a call of
+// the C library and a few instructions of its own.
+inline uint32_t DatedNow() {
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
         return LatestGoodDated();
     }
-    return LocalDatedAt(now.tv_sec, now.tv_nsec);
+    return DatedAt(now.tv_sec, now.tv_nsec);
 }
 
-uint32_t LocalNowHundredths() { return TimeOfDay(LocalDated()); }
+} // namespace
+
+uint32_t LocalDatedAt(time_t sec, long nsec) { return DatedAt(sec, nsec); }
+
+uint32_t LocalHundredths(time_t sec, long nsec) { return TimeOfDay(DatedAt(sec, nsec)); }
+
+ClockReading LocalReading(time_t sec, long nsec) { return ReadingOf(LocalHundredths(sec, nsec)); }
+
+uint32_t LocalDated() { return DatedNow(); }
+
+uint32_t LocalNowHundredths() { return TimeOfDay(DatedNow()); }
 
 } // namespace delaygate
 
