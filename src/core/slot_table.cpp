@@ -42,7 +42,7 @@ uint32_t* Word(int32_t pos, int32_t hsec) {
 // One body for both plain polls, with the short path in it.
 [[gnu::noinline]] int32_t PollSlot(int32_t pos, int32_t hsec, How how) {
     uint32_t* const word = Word(pos, hsec);
-    return word != nullptr ? PollOnClock(word, hsec, how, SlotOf) : kFalse;
+    return word != nullptr ? Poll(word, hsec, how, SlotOf, 0) : kFalse;
 }
 
 } // namespace

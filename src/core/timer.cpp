@@ -51,16 +51,6 @@ Judgement Judge(int32_t hsec, How how, int32_t pos) {
     return judged;
 }
 
-// A poll at a `now` in the day (checked by the caller, and DELAYGATE_POLL_AT
-// in `how`): the same short path, with no reading to take.
-int32_t PollAt(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
-    const uint32_t seen = LoadWord(word);
-    if (Common(seen, hsec) && AheadOf(seen, now)) {
-        return kStatusRunning;
-    }
-    return PollFully(word, hsec, how, pos, now);
-}
-
 // A timer of the caller's has no number.
 inline int32_t Unnumbered(const uint32_t* /*word*/) { return kOwnTimer; }
 
@@ -86,14 +76,14 @@ inline bool BadNow(int32_t pos, int32_t now) {
 
 // The polls of a caller's timer: on the clock, and at a `now`.
 [[gnu::noinline]] int32_t OwnPoll(DelaygateTimer* timer, int32_t hsec, How how) {
-    return Missing(timer, hsec) ? kFalse : PollOnClock(&timer->state_, hsec, how, Unnumbered);
+    return Missing(timer, hsec) ? kFalse : Poll(&timer->state_, hsec, how, Unnumbered, 0);
 }
 
 [[gnu::noinline]] int32_t OwnPollAt(DelaygateTimer* timer, int32_t hsec, How how, int32_t now) {
     if (Missing(timer, hsec) || BadNow(kOwnTimer, now)) {
         return kFalse;
     }
-    return PollAt(&timer->state_, hsec, how, kOwnTimer, static_cast<uint32_t>(now));
+    return Poll(&timer->state_, hsec, how, Unnumbered, static_cast<uint32_t>(now));
 }
 
 } // namespace
@@ -107,36 +97,37 @@ inline bool BadNow(int32_t pos, int32_t now) {
 namespace {
 
 // What one pass of a poll makes of the word `seen`, a timer idle or running
-// with a deadline: the word it becomes and the answer, or, where nothing
-// changes, the answer alone. `*how` loses kHeldReading once that reading
-// has served.
+// with a deadline: the word it becomes and the answer. Where nothing
+// changes, the word it becomes is `seen`; every change makes another word
+// (an arming sets the running bit, an end clears it, a period moves its
+// deadline on). `*how` loses kHeldReading once
+// that reading has served.
 struct Pass {
     uint32_t next;
-    int8_t answer;
-    bool changes;
+    int32_t answer;
 };
 
 Pass Decide(uint32_t seen, int32_t hsec, How* how, int32_t pos, uint32_t now, const Judgement& judged) {
     const bool running = IsRunning(seen);
     if (!running && !judged.armable) {
-        return Pass{0, judged.refused, false}; // the timer stays idle, and no clock is read
+        return Pass{seen, judged.refused}; // the timer stays idle, and no clock is read
     }
     uint32_t reading = DayReading(*how, now, pos);
     *how = static_cast<How>(*how & ~kHeldReading); // a held reading serves once
     if (reading >= kHundredthsPerDay) {
-        return Pass{0, judged.misuse, false}; // refused as a bad `now` is: nothing changes
+        return Pass{seen, judged.misuse}; // refused as a bad `now` is: nothing changes
     }
     uint32_t deadline = Deadline(seen);
     if (!running) {
         deadline = reading + static_cast<uint32_t>(hsec); // armed at the first reading
         reading = DayReading(*how, now, pos);
         if (reading >= kHundredthsPerDay) {
-            return Pass{0, judged.misuse, false};
+            return Pass{seen, judged.misuse};
         }
     }
     const uint32_t then = JudgedReading(deadline, reading);
     if (deadline > then) {
-        return Pass{kRunning | deadline, kStatusRunning, !running};
+        return Pass{kRunning | deadline, kStatusRunning};
     }
     if ((*how & DELAYGATE_POLL_EVERY) != 0 && judged.valid) {
         // The next point of the phase, moved back a day with a judged
@@ -144,12 +135,12 @@ Pass Decide(uint32_t seen, int32_t hsec, How* how, int32_t pos, uint32_t now, co
         // long the timer keeps running.
         const uint32_t ahead = AheadOnPhase(then - deadline, static_cast<uint32_t>(hsec));
         return Pass{kRunning | ((then >= kHundredthsPerDay ? then - kHundredthsPerDay : then) + ahead),
-                    kStatusOver, true};
+                    kStatusOver};
     }
     if (!running) {
-        return Pass{0, judged.refused, false}; // armed and over at once: the timer stays as it was
+        return Pass{seen, judged.refused}; // armed and over at once: the timer stays as it was
     }
-    return Pass{deadline, kStatusOver, true}; // its end: idle, the deadline kept unused
+    return Pass{deadline, kStatusOver}; // its end: idle, the deadline kept unused
 }
 
 } // namespace
@@ -168,10 +159,6 @@ Pass Decide(uint32_t seen, int32_t hsec, How* how, int32_t pos, uint32_t now, co
 // delay. A reading of a day or more can come only from a clock the
 // application chose: the poll then refuses, as for a bad `now`.
 int32_t delaygate::PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
-    if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
-        StoreWord(word, 0);
-        return kStatusOver;
-    }
     const Judgement judged = Judge(hsec, how, pos);
     // Each pass loads the word, judges it as `seen` and decides what it
     // becomes; a compare-and-swap that finds it changed by another poll
@@ -190,7 +177,7 @@ int32_t delaygate::PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos,
             continue; // another poll changed it: this one comes after
         }
         const Pass pass = Decide(seen, hsec, &how, pos, now, judged);
-        if (!pass.changes || CompareExchangeWord(word, &seen, pass.next)) {
+        if (pass.next == seen || CompareExchangeWord(word, &seen, pass.next)) {
             return pass.answer;
         }
     }
@@ -206,13 +193,11 @@ uint32_t delaygate::DayReading(How how, uint32_t now, int32_t pos) {
 
 int32_t delaygate::WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
     const auto flags = static_cast<How>((static_cast<How>(how) & kPollFlags) | kAnswersStatus); // other bits mean nothing
-    if (!IsGiven(flags)) {
-        return PollOnClock(word, hsec, flags, [pos](const uint32_t* /*word*/) { return pos; });
-    }
-    if (BadNow(pos, now)) {
+    if (IsGiven(flags) && BadNow(pos, now)) {
         return kStatusMisuse;
     }
-    return PollAt(word, hsec, flags, pos, static_cast<uint32_t>(now));
+    return Poll(word, hsec, flags, [pos](const uint32_t* /*word*/) { return pos; },
+                IsGiven(flags) ? static_cast<uint32_t>(now) : 0);
 }
 
 int32_t delaygate::RemainingOf(const uint32_t* word, How how, uint32_t now, int32_t pos) {

@@ -138,7 +138,8 @@ int32_t SlotOf(const uint32_t* word);
 int32_t WordStatus(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos);
 
 // The whole poll of the timer whose word is *word, with readings as `how`
-// and `now` say; `pos` names it in a misuse report. Answers
+// and `now` say; `pos` names it in a misuse report. Never a cancel (Poll
+// stores those). Answers
 // kStatusRunning (the plain polls' -1), kStatusOver (0), or for misuse what
 // `how` asks (kAnswersStatus: kStatusMisuse; else 0). Defined in
 // timer.cpp.
@@ -171,23 +172,29 @@ inline bool Common(uint32_t seen, int32_t hsec) {
     return (seen & ~kDeadlineBits) == kRunning && WithinHalfADay(hsec);
 }
 
-// A poll on the clock. The short path is one load, one reading and one
-// comparison; the whole way starts from that reading, so that the poll
-// reads the clock as often as the whole way alone would. `pos(word)`
-// names the timer for a misuse report, asked only off the short path.
+// A poll: the short path, then the whole way. A running timer whose
+// deadline lies ahead costs one load, one reading (the clock's, or with
+// DELAYGATE_POLL_AT the `now` given, which the caller checked) and one
+// comparison; a cancel, one store. Anything else goes the
+// whole way, starting from the reading taken, so that the poll reads the
+// clock as often as the whole way alone would. `pos(word)` names the
+// timer for a misuse report, asked only off the short path.
 template <typename Pos>
-[[gnu::always_inline]] inline int32_t PollOnClock(uint32_t* word, int32_t hsec, How how, Pos pos) {
+[[gnu::always_inline]] inline int32_t Poll(uint32_t* word, int32_t hsec, How how, Pos pos, uint32_t now) {
+    if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
+        StoreWord(word, 0);
+        return kStatusOver;
+    }
     const uint32_t seen = LoadWord(word);
     if (!Common(seen, hsec)) {
-        return PollFully(word, hsec, how, pos(word), 0);
+        return PollFully(word, hsec, how, pos(word), now);
     }
-    const uint32_t reading = NowHundredths();
+    const uint32_t reading = IsGiven(how) ? now : NowHundredths();
     if (reading < kHundredthsPerDay && AheadOf(seen, reading)) {
         return kStatusRunning;
     }
     return PollFully(word, hsec, static_cast<How>(how | kHeldReading), pos(word), reading);
 }
-
 
 // The word of slot pos, or NULL for a number out of range, told as
 // DELAYGATE_MISUSE_SLOT with hsec. Defined in slot_table.cpp.
