@@ -59,6 +59,26 @@ class FakeTimeCase(ConsoleAssertions, unittest.TestCase):
         console.expect_count(PROMPT, 1)
         return console
 
+    def wall_clock_from_noon(self):
+        """An environment whose wall clock runs at its real pace from about
+        noon UTC, whatever the real time of day, with the monotonic clock
+        left real; and set_back(seconds), which sets that wall clock back
+        from there."""
+        handle, offset_file = tempfile.mkstemp(prefix="delaygate-offset-")
+        os.close(handle)
+        self.addCleanup(os.unlink, offset_file)
+        now = time.time()
+        to_noon = int(now - now % DAY_SECONDS + DAY_SECONDS // 2 - now)
+
+        def set_back(seconds):
+            with open(offset_file, "w") as f:
+                f.write("%+d\n" % (to_noon - seconds))
+
+        set_back(0)
+        env = self.environment("UTC", FAKETIME_TIMESTAMP_FILE=offset_file, FAKETIME_NO_CACHE="1",
+                               DONT_FAKE_MONOTONIC="1")
+        return env, set_back
+
 
 @unittest.skipIf(STEADY, LOCAL_ONLY)
 class SteppedClock(FakeTimeCase):
@@ -202,25 +222,15 @@ class WallClockChanges(FakeTimeCase):
                 self.set_back_an_hour(clock, clock == "steady" or (clock is None and STEADY))
 
     def set_back_an_hour(self, clock, steady):
-        handle, offset_file = tempfile.mkstemp(prefix="delaygate-offset-")
-        os.close(handle)
-        self.addCleanup(os.unlink, offset_file)
-        # The wall clock runs at its real pace from about noon UTC, whatever
-        # the real time of day. Set back across midnight, a reading would
-        # fall in the day before, which the midnight rule (it only moves a
-        # reading forward) takes as past the short delay's deadline.
-        now = time.time()
-        to_noon = int(now - now % DAY_SECONDS + DAY_SECONDS // 2 - now)
-        with open(offset_file, "w") as f:
-            f.write("%+d\n" % to_noon)
-        console = self.start(self.environment(
-            "UTC", FAKETIME_TIMESTAMP_FILE=offset_file, FAKETIME_NO_CACHE="1",
-            DONT_FAKE_MONOTONIC="1"), args=("--clock", clock) if clock else ())
+        # From about noon: set back across midnight, a reading would fall in
+        # the day before, which the midnight rule (it only moves a reading
+        # forward) takes as past the short delay's deadline.
+        env, set_back = self.wall_clock_from_noon()
+        console = self.start(env, args=("--clock", clock) if clock else ())
         self.assertPoll(console, 1, 100, -1, "arming")
         armed = time.monotonic()
         self.assertPoll(console, 2, 4140000, -1, "arming 11.5 h")
-        with open(offset_file, "w") as f:
-            f.write("%+d\n" % (to_noon - 3600))  # the clock set back an hour
+        set_back(3600)
         # On the local time of day, more than 12 h - 1 h left is taken to
         # be over; a steady clock does not see the step.
         self.assertPoll(console, 2, 4140000, -1 if steady else 0,
@@ -347,19 +357,11 @@ class DaysOfTheWallClock(FakeTimeCase):
         # The wall clock runs at its real pace; the monotonic clock is left
         # real. Set back an hour, the local base's delay has an hour more
         # left, the steady base's the same.
-        handle, offset_file = tempfile.mkstemp(prefix="delaygate-offset-")
-        os.close(handle)
-        self.addCleanup(os.unlink, offset_file)
-        now = time.time()
-        to_noon = int(now - now % DAY_SECONDS + DAY_SECONDS // 2 - now)
-        with open(offset_file, "w") as f:
-            f.write("%+d\n" % to_noon)
-        ask = self.probe(self.environment("UTC", FAKETIME_TIMESTAMP_FILE=offset_file,
-                                          FAKETIME_NO_CACHE="1", DONT_FAKE_MONOTONIC="1"))
+        env, set_back = self.wall_clock_from_noon()
+        ask = self.probe(env)
         self.assertEqual(ask("delay %d" % (2 * self.DAY)), -1)
         before = ask("left")
-        with open(offset_file, "w") as f:
-            f.write("%+d\n" % (to_noon - 3600))
+        set_back(3600)
         after = ask("left")
         moved = 0 if STEADY else self.HOUR
         # Real time passes between the two queries: a second is a wide margin.
