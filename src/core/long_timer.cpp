@@ -124,12 +124,9 @@ bool delaygate::TakeMoment(How how, uint32_t now, int32_t pos, Moment* moment) {
     if (ClockKeepsDate()) {
         dated = BaseDated();
     } else {
-        const uint32_t reading = NowHundredths();
+        const uint32_t reading = DayReading(0, 0, pos);
         if (reading >= kHundredthsPerDay) {
-            if (Linked(&TellBadClock)) {
-                TellBadClock(pos, reading);
-            }
-            return false;
+            return false; // told
         }
         dated = Place(reading);
     }
@@ -162,8 +159,7 @@ uint32_t delaygate::LeftOfDaysAt(uint32_t word, Moment* moment, bool sleep) {
 int32_t delaygate::PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
     // A plain or status poll's period re-arms only if the half-day rule
     // can time it, as a deadline.
-    const bool rearms = (how & DELAYGATE_POLL_EVERY) != 0 &&
-                        static_cast<uint32_t>(hsec) - 1 < kHundredthsPerHalfDay;
+    const bool rearms = (how & DELAYGATE_POLL_EVERY) != 0 && WithinHalfADay(hsec);
     const uint32_t period = rearms ? static_cast<uint32_t>(hsec) : 0;
     // A word of days is judged by a dated reading of the clock, taken
     // afresh, or by the `now` given.
@@ -186,8 +182,7 @@ int32_t delaygate::WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t
         return WordStatus(word, hsec, now, how, pos);
     }
     const bool given = (how & DELAYGATE_POLL_AT) != 0;
-    if (given && static_cast<uint32_t>(now) >= kHundredthsPerDay) {
-        Tell(DELAYGATE_MISUSE_NOW, pos, now);
+    if (given && BadNow(pos, now)) {
         return kStatusMisuse;
     }
     const How source = given ? DELAYGATE_POLL_AT : 0; // where its readings come from
@@ -224,8 +219,7 @@ int32_t delaygate::WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t
 
 extern "C" int32_t DelaygateTimerLong(DelaygateTimer* timer, int32_t hsec, int32_t now,
                                       int32_t how) {
-    if (timer == nullptr) {
-        Tell(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec);
+    if (Missing(timer, hsec)) {
         return kStatusMisuse;
     }
     return WordOfDays(&timer->state_, hsec, now, how, kOwnTimer);

@@ -21,8 +21,7 @@ void delaygate::SetPaused(uint32_t* word, bool resume, How how, uint32_t now, in
         const bool ofDays = resume ? (seen & kPausedOfDays) != 0 || Kept(seen) > kHundredthsPerHalfDay
                                    : IsOfDays(seen);
         Moment moment{};
-        if (ofDays ? !TakeMoment(how, now, pos, &moment)
-                   : (moment.reading = DayReading(how, now, pos)) >= kHundredthsPerDay) {
+        if (!ReadMoment(how, now, pos, ofDays, &moment)) {
             return;
         }
         uint32_t next = 0;
@@ -44,11 +43,7 @@ namespace {
 // The own-timer forms: the timer checked (NULL is misuse), then a given
 // `now` (outside the day is misuse); nothing changes for either.
 void OwnSetPaused(DelaygateTimer* timer, bool resume, int32_t now, bool given) {
-    if (timer == nullptr) {
-        Tell(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, 0);
-    } else if (given && static_cast<uint32_t>(now) >= kHundredthsPerDay) {
-        Tell(DELAYGATE_MISUSE_NOW, kOwnTimer, now);
-    } else {
+    if (!Missing(timer, 0) && !(given && BadNow(kOwnTimer, now))) {
         SetPaused(&timer->state_, resume, given ? DELAYGATE_POLL_AT : 0,
                   static_cast<uint32_t>(now), kOwnTimer);
     }
@@ -69,8 +64,7 @@ extern "C" void DelaygateTimerResumeAt(DelaygateTimer* timer, int32_t now) {
 }
 
 extern "C" int32_t DelaygateTimerPaused(const DelaygateTimer* timer) {
-    if (timer == nullptr) {
-        Tell(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, 0);
+    if (Missing(timer, 0)) {
         return kFalse;
     }
     return IsPaused(LoadWord(&timer->state_)) ? kTrue : kFalse;

@@ -54,26 +54,6 @@ Judgement Judge(int32_t hsec, How how, int32_t pos) {
 // A timer of the caller's has no number.
 inline int32_t Unnumbered(const uint32_t* /*word*/) { return kOwnTimer; }
 
-// A NULL timer: told as misuse. Every operation on a timer of the caller's
-// asks here first.
-inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
-    if (timer != nullptr) {
-        return false;
-    }
-    Tell(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec);
-    return true;
-}
-
-// A `now` outside the day's readings: told as misuse, and the operation
-// touches nothing.
-inline bool BadNow(int32_t pos, int32_t now) {
-    if (static_cast<uint32_t>(now) < kHundredthsPerDay) {
-        return false;
-    }
-    Tell(DELAYGATE_MISUSE_NOW, pos, now);
-    return true;
-}
-
 // The polls of a caller's timer: on the clock, and at a `now`.
 [[gnu::noinline]] int32_t OwnPoll(DelaygateTimer* timer, int32_t hsec, How how) {
     return Missing(timer, hsec) ? kFalse : Poll(&timer->state_, hsec, how, Unnumbered, 0);
@@ -208,13 +188,12 @@ int32_t delaygate::RemainingOf(const uint32_t* word, How how, uint32_t now, int3
     if (!IsRunning(seen)) {
         return 0;
     }
-    if (IsOfDays(seen) && Linked(&TakeMoment)) {
-        Moment moment{};
-        return TakeMoment(how, now, pos, &moment) ? static_cast<int32_t>(LeftOfDaysAt(seen, &moment, false))
-                                                   : 0;
+    const bool days = IsOfDays(seen) && Linked(&TakeMoment);
+    Moment moment{};
+    if (!ReadMoment(how, now, pos, days, &moment)) {
+        return 0;
     }
-    const uint32_t reading = DayReading(how, now, pos);
-    return reading < kHundredthsPerDay ? static_cast<int32_t>(LeftOf(seen, reading)) : 0;
+    return static_cast<int32_t>(days ? LeftOfDaysAt(seen, &moment, false) : LeftOf(seen, moment.reading));
 }
 
 int32_t delaygate::LeastLeft(const DelaygateTimer* timers, uint32_t count, How how, uint32_t now) {
@@ -230,8 +209,7 @@ int32_t delaygate::LeastLeft(const DelaygateTimer* timers, uint32_t count, How h
             continue;
         }
         if (!haveReading) {
-            if (days ? !TakeMoment(how, now, kOwnTimer, &moment)
-                     : (moment.reading = DayReading(how, now, kOwnTimer)) >= kHundredthsPerDay) {
+            if (!ReadMoment(how, now, kOwnTimer, days, &moment)) {
                 return 0;
             }
             haveReading = true;
@@ -307,10 +285,8 @@ extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {
 // which becomes the latest the library saw: the `now` of the At forms is
 // placed beside it.
 extern "C" int32_t DelaygateNow(void) {
-    if (Linked(&TakeMoment)) {
-        Moment moment{};
-        return TakeMoment(0, 0, kOwnTimer, &moment) ? static_cast<int32_t>(TimeOfDay(moment.reading)) : -1;
-    }
-    const uint32_t reading = DayReading(0, 0, kOwnTimer);
-    return reading < kHundredthsPerDay ? static_cast<int32_t>(reading) : -1;
+    Moment moment{};
+    return ReadMoment(0, 0, kOwnTimer, Linked(&TakeMoment), &moment)
+               ? static_cast<int32_t>(TimeOfDay(moment.reading))
+               : -1;
 }

@@ -238,6 +238,17 @@ struct Moment {
 // day (told).
 bool TakeMoment(How how, uint32_t now, int32_t pos, Moment* moment) DELAYGATE_WEAK_REFERENCE;
 
+// The moment for an operation that needs a dated one only where `dated`
+// (the code for days is then linked): else the time of day DayReading
+// gives. False when a chosen clock answered outside the day (told).
+static inline bool ReadMoment(How how, uint32_t now, int32_t pos, bool dated, Moment* moment) {
+    if (dated) {
+        return TakeMoment(how, now, pos, moment);
+    }
+    *moment = Moment{DayReading(how, now, pos), false};
+    return moment->reading < kHundredthsPerDay;
+}
+
 // The moment's dated reading: a time of day is placed within half a day
 // of the latest dated reading, and becomes the latest.
 uint32_t DatedOf(Moment* moment);
@@ -282,6 +293,30 @@ void ReportMisuse(int32_t what, int32_t pos, int32_t value) DELAYGATE_WEAK_REFER
 // Every misuse is told through here: out of line and cold, so that a
 // check on the valid path is a compare and a branch. Defined in timer.cpp.
 void Tell(int32_t what, int32_t pos, int32_t value);
+
+// The checks and the reading that several files of the core make, each
+// with its own copy (static), inlined or not as the compiler finds
+// smaller there, as a function of the file's own would be.
+
+// A NULL timer: told as misuse (with `hsec`). Every operation on a timer
+// of the caller's asks here first, and does nothing for one.
+static inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
+    if (timer != nullptr) {
+        return false;
+    }
+    Tell(DELAYGATE_MISUSE_NULL_TIMER, kOwnTimer, hsec);
+    return true;
+}
+
+// A `now` outside the day's readings: told as misuse, and the operation
+// touches nothing.
+static inline bool BadNow(int32_t pos, int32_t now) {
+    if (static_cast<uint32_t>(now) < kHundredthsPerDay) {
+        return false;
+    }
+    Tell(DELAYGATE_MISUSE_NOW, pos, now);
+    return true;
+}
 
 } // namespace delaygate
 
