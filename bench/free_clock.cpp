@@ -7,6 +7,5 @@ constexpr uint32_t kNoon = 4320000;
 } // namespace
 
 uint32_t delaygate::NowHundredths() { return kNoon; }
-uint32_t delaygate::BaseNowHundredths() { return kNoon; }
 bool delaygate::BaseKeepsDate() { return true; }
 uint32_t delaygate::BaseDated() { return Dated(0, kNoon); }

@@ -13,8 +13,6 @@ uint32_t FakeNow() { return static_cast<uint32_t>(ClockHundredths(ReadClock()));
 
 uint32_t delaygate::NowHundredths() { return ChosenOr(FakeNow); }
 
-uint32_t delaygate::BaseNowHundredths() { return FakeNow(); }
-
 bool delaygate::BaseKeepsDate() { return true; }
 
 uint32_t delaygate::BaseDated() {

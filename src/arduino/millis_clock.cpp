@@ -65,8 +65,6 @@ uint32_t TimeOfDayNow() { return delaygate::TimeOfDay(DatedNow()); }
 
 uint32_t delaygate::NowHundredths() { return delaygate::ChosenOr(TimeOfDayNow); }
 
-uint32_t delaygate::BaseNowHundredths() { return TimeOfDayNow(); }
-
 bool delaygate::BaseKeepsDate() { return true; }
 
 uint32_t delaygate::BaseDated() { return DatedNow(); }

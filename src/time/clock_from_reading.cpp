@@ -11,8 +11,6 @@ uint32_t FromReadClock() { return static_cast<uint32_t>(ClockHundredths(ReadCloc
 
 uint32_t delaygate::NowHundredths() { return ChosenOr(FromReadClock); }
 
-uint32_t delaygate::BaseNowHundredths() { return FromReadClock(); }
-
 bool delaygate::BaseKeepsDate() { return false; }
 
 uint32_t delaygate::BaseDated() { return kNoDay; }

@@ -63,10 +63,6 @@ inline uint32_t Span(uint32_t from, uint32_t to) {
 // clock_from_reading.cpp does.
 uint32_t NowHundredths();
 
-// The build's own time base alone, whatever clock is chosen: always
-// 0..8639999.
-uint32_t BaseNowHundredths();
-
 // Whether the build's own time base keeps a date (the local date, the
 // steady clock's count, millis()), or only the time of day (the
 // application's ReadClock). Reads no clock.

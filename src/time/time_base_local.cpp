@@ -3,8 +3,6 @@
 
 uint32_t delaygate::NowHundredths() { return ChosenOr(LocalNowHundredths); }
 
-uint32_t delaygate::BaseNowHundredths() { return LocalNowHundredths(); }
-
 bool delaygate::BaseKeepsDate() { return true; }
 
 uint32_t delaygate::BaseDated() { return LocalDated(); }

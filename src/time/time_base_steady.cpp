@@ -4,8 +4,6 @@
 
 uint32_t delaygate::NowHundredths() { return ChosenOr(SteadyNowHundredths); }
 
-uint32_t delaygate::BaseNowHundredths() { return SteadyNowHundredths(); }
-
 bool delaygate::BaseKeepsDate() { return true; }
 
 uint32_t delaygate::BaseDated() { return SteadyDated(); }
