@@ -172,10 +172,15 @@ constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexce
 #endif
 
 // True for hundredths that only the forms for days time: over half a day.
-// Every other duration goes to the status forms, which the forms for days
-// are for it, so that a program whose durations are all half a day or less
-// links none of the code for days.
+// Every other duration goes to the status forms, which answer it as the
+// forms for days would, so that a program whose durations are all half a
+// day or less links none of the code for days.
 constexpr bool OfDays(std::int32_t h) noexcept { return h > DELAYGATE_MAX_DELAY; }
+
+// A status poll of slot pos on the clock, by the form that times h.
+inline std::int32_t SlotPoll(std::int32_t pos, std::int32_t h, std::int32_t how) noexcept {
+    return OfDays(h) ? DelaygateLong(pos, h, 0, how) : DelaygateStatus(pos, h, 0, how);
+}
 
 // The hundredths after(d) arms for a positive d of h whole hundredths: one
 // more, since the arming reading may lie up to a hundredth after the call.
@@ -366,16 +371,12 @@ template <typename Range>
 // and a slot out of range is misuse: told, and false.
 template <typename Rep, typename Period>
 bool after(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
-    return detail::After(d, [pos](std::int32_t h, std::int32_t how) {
-        return detail::OfDays(h) ? DelaygateLong(pos, h, 0, how) : DelaygateStatus(pos, h, 0, how);
-    });
+    return detail::After(d, [pos](std::int32_t h, std::int32_t how) { return detail::SlotPoll(pos, h, how); });
 }
 
 template <typename Rep, typename Period>
 bool every(std::int32_t pos, std::chrono::duration<Rep, Period> d) noexcept {
-    return detail::Every(d, [pos](std::int32_t h, std::int32_t how) {
-        return detail::OfDays(h) ? DelaygateLong(pos, h, 0, how) : DelaygateStatus(pos, h, 0, how);
-    });
+    return detail::Every(d, [pos](std::int32_t h, std::int32_t how) { return detail::SlotPoll(pos, h, how); });
 }
 
 } // namespace delaygate
