@@ -1,8 +1,9 @@
 // The steady time base on Windows: QueryPerformanceCounter in hundredths,
 // modulo one day, so that the timer word, the midnight rule and the
-// half-day window work unchanged, and its count of days for delays of days. The counter has a resolution of 1 us or
-// finer; GetTickCount64 would step only at the timer tick, 15.6 ms. A
-// reading takes no lock and allocates nothing.
+// half-day window work unchanged, and its count of days for delays of
+// days. The counter has a resolution of 1 us or finer; GetTickCount64
+// would step only at the timer tick, 15.6 ms. A reading takes no lock and
+// allocates nothing.
 //
 // On Windows XP and later QueryPerformanceCounter and
 // QueryPerformanceFrequency always succeed, and the frequency is fixed at
