@@ -60,7 +60,10 @@ if(GZIP_PROGRAM AND (delaygate_top_level OR DELAYGATE_DEBIAN_PACKAGES))
   set(man_files ${man_out}/man3.stamp)
   if(TARGET delaygate-console)
     set(console_page ${PROJECT_SOURCE_DIR}/packaging/debian/delaygate.1)
+    # Its own folder first: the section 3 rule, which makes it too, may not
+    # have run yet in a parallel build.
     add_custom_command(OUTPUT ${man_out}/delaygate.1.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${man_out}
         COMMAND ${GZIP_PROGRAM} -9nc ${console_page} > ${man_out}/delaygate.1.gz
         DEPENDS ${console_page} VERBATIM)
     list(APPEND man_files ${man_out}/delaygate.1.gz)
