@@ -25,7 +25,11 @@ install(TARGETS delaygate EXPORT delaygateTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET delaygate_static)
-  install(TARGETS delaygate_static ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  # Exported too, as delaygate::delaygate_static: a program that links the
+  # library statically and everything else as it is finds it by name.
+  install(TARGETS delaygate_static EXPORT delaygateTargets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
 install(FILES include/delaygate/delaygate.h include/delaygate/delay_slots.h
               include/delaygate/delaygate.hpp
