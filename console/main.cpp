@@ -23,8 +23,10 @@ constexpr char kUsage[] =
     "delay in hundredths of a second (1.." DELAYGATE_NUMBER_TEXT(DELAYGATE_MAX_DELAY) "), for "
     "example 7 250; the console\n"
     "polls Delaygate(pos, hsec) once and prints the result: -1 while the\n"
-    "slot's delay runs, 0 otherwise. A delay of 0 cancels the slot. End the\n"
-    "input to quit ("
+    "slot's delay runs, 0 otherwise. A delay of 0 cancels the slot. The two\n"
+    "numbers are read as a pair wherever the lines break: a line with one\n"
+    "number waits for the next line's first number as its delay, and every\n"
+    "later pair shifts with it. End the input to quit ("
 #ifdef _WIN32
     "Ctrl+Z then Enter"
 #else
