@@ -230,6 +230,37 @@ TEST_F(CxxLayer, NumberedFormsAndMovingATimer) {
     EXPECT_EQ(first.remaining(), hundredths(0)) << "and leaves the source idle"; // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 }
 
+TEST_F(CxxLayer, NumberedFormsOfDays) {
+    using namespace std::chrono_literals;
+    using days = std::chrono::duration<int64_t, std::ratio<86400>>;
+    // Polled every 12 hours, which a clock of the time of day needs for a
+    // timer of days; the slot's clock is the fake one's.
+    EXPECT_FALSE(delaygate::after(9, 36h));
+    EXPECT_FALSE(delaygate::every(10, days(15)));
+    EXPECT_EQ(DelaygateRemaining(9), 36 * 360000 + 1) << "36 h and the hundredth after() adds";
+    EXPECT_EQ(DelaygateRemaining(10), 15 * 8640000);
+    int afterEnds = 0;
+    int everyEnds = 0;
+    for (uint32_t halfDays = 1; halfDays <= 30; ++halfDays) {
+        fakeclock::Set(halfDays % 2 == 0 ? At(12, 0, 0) : At(0, 0, 0));
+        if (halfDays == 3) {
+            EXPECT_FALSE(delaygate::after(9, 36h)) << "36 h on: one hundredth early";
+            fakeclock::Set(At(0, 0, 0, 1));
+        }
+        afterEnds += delaygate::after(9, 36h) ? 1 : 0;
+        everyEnds += delaygate::every(10, days(15)) ? 1 : 0;
+        if (halfDays == 3) {
+            EXPECT_EQ(afterEnds, 1) << "after(36h) ends 36 h and a hundredth after it armed";
+            EXPECT_EQ(DelaygateRunning(9), 0) << "and leaves the slot idle";
+        }
+    }
+    EXPECT_EQ(everyEnds, 1) << "every(15 days) ends once in 15 days, at its end";
+    EXPECT_EQ(DelaygateRemaining(10), 15 * 8640000) << "on its phase";
+    EXPECT_EQ(told, 0);
+    Delaygate(9, 0);
+    Delaygate(10, 0);
+}
+
 // Every kind of duration through after() and every() on an idle timer at
 // 12:00: what the call answers, what it armed (the time left right after)
 // and what the misuse handler heard.

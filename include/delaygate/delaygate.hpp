@@ -178,7 +178,7 @@ constexpr std::int32_t ToHundredths(std::chrono::duration<Rep, Period> d) noexce
 constexpr bool OfDays(std::int32_t h) noexcept { return h > DELAYGATE_MAX_DELAY; }
 
 // A status poll of slot pos on the clock, by the form that times h.
-inline std::int32_t SlotPoll(std::int32_t pos, std::int32_t h, std::int32_t how) noexcept {
+DELAYGATE_POLL_INLINE_ std::int32_t SlotPoll(std::int32_t pos, std::int32_t h, std::int32_t how) noexcept {
     return OfDays(h) ? DelaygateLong(pos, h, 0, how) : DelaygateStatus(pos, h, 0, how);
 }
 
@@ -229,7 +229,11 @@ class Timer {
         DelaygateTimer* timer;
         std::int32_t now;
         std::int32_t at; // DELAYGATE_POLL_AT, or 0 on the clock
-        std::int32_t operator()(std::int32_t h, std::int32_t how) const noexcept {
+        // Inlined like After and Every, so that a constant duration picks
+        // its form at compile time: a program whose durations are all half
+        // a day or less links none of the code for days, however many
+        // timers call it.
+        DELAYGATE_POLL_INLINE_ std::int32_t operator()(std::int32_t h, std::int32_t how) const noexcept {
             return detail::OfDays(h) ? DelaygateTimerLong(timer, h, now, how | at)
                                      : DelaygateTimerStatus(timer, h, now, how | at);
         }
