@@ -254,6 +254,43 @@ TEST_F(ClockFailureRace, SteadyBaseNeverKeepsAReadingThatLostARace) {
     Delaygate(1, 0);
 }
 
+TEST_F(ClockFailureRace, SteadyBaseKeepsTheNewerOfTwoReadingsThatRace) {
+    // A reader is held between its reading and keeping it, while another
+    // reading is kept; then the clock fails, and a read answers what was
+    // kept: the newer of the two, whichever kept first and however far
+    // apart they are (up to half the 32-day cycle).
+    struct Race {
+        const char* what;
+        time_t heldAt;
+        time_t otherAt;
+        int32_t kept; // the time of day a failed read then answers
+    };
+    const Race races[] = {
+        {"the held reading 2 s older", 60000, 60002, 6000200},
+        {"the held reading 2 s newer", 70002, 70000, 7000200},
+        {"the held reading 12 h and 1 s newer", time_t{3} * 86400 + 43201, time_t{3} * 86400, 4320100},
+        {"the held reading 12 h and 1 s older", time_t{5} * 86400, time_t{5} * 86400 + 43201, 4320100},
+    };
+    for (const Race& race : races) {
+        SCOPED_TRACE(race.what);
+        Set(monotonic, race.heldAt, 0);
+        Hold hold;
+        monotonicHold = &hold;
+        std::thread reader = StartHeld(hold, 1, [] {
+            holdMyMonotonicRead = true;
+            DelaygateNow();
+        });
+        Set(monotonic, race.otherAt, 0);
+        DelaygateNow();
+        hold.Release();
+        reader.join();
+        monotonicHold = nullptr;
+        monotonic.failing = true;
+        EXPECT_EQ(DelaygateNow(), race.kept);
+        monotonic.failing = false;
+    }
+}
+
 TEST_F(ClockFailure, SteadyBaseRunsAcrossItsOwnDayBoundary) {
     // The steady count restarts at every multiple of 86400 s of the
     // monotonic clock, whatever the local time then is.

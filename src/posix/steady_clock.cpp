@@ -48,18 +48,19 @@ uint32_t DatedOf(const timespec& now) {
 constexpr uint32_t kNone = 0xFFFFFFFFU; // no dated reading is this
 std::atomic<uint32_t> latest{kNone};
 
-// `reading` lies after `kept`, less than half a day on.
+// `reading` lies after `kept`, less than half the 32-day cycle on: dated
+// readings tell that far which came first.
 bool Later(uint32_t reading, uint32_t kept) {
     const uint32_t step = Span(kept, reading);
-    return step != 0 && step < kHundredthsPerHalfDay;
+    return step != 0 && step < kHundredthsPerCycle / 2;
 }
 
 // Keeps `reading`, taken after `before` was loaded. With no other store in
 // between, `reading` is the newer whatever the gap since `before` (a loop
 // may read nothing for days). Another poll that stored meanwhile took its
-// reading while this one was in flight, so the two lie close together and
-// the half-day circle tells which is later: a reading that lost a race is
-// never kept over a newer one.
+// reading while this one was in flight, so the two lie less than 16 days
+// apart and the dated circle tells which is later: a reading that lost a
+// race is never kept over a newer one.
 void Keep(uint32_t reading, uint32_t before) {
     if (reading == before ||
         latest.compare_exchange_strong(before, reading, std::memory_order_release,
