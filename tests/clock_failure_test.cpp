@@ -144,7 +144,72 @@ TEST_F(ClockFailureRace, StaleConversionNeverReplacesANewerSecondWhileTheClockFa
     EXPECT_EQ(Now(), At(10, 1, 41, 0)) << "the latest good second, not the stale one";
 }
 
-#ifdef DELAYGATE_TEST_STEADY_BASE
+#ifndef DELAYGATE_TEST_STEADY_BASE
+
+TEST_F(ClockFailure, LocalDaysRunOnAcrossTheCalendarsLeapYearRules) {
+    // A 3-day delay armed at noon UTC ends 72 h later, whatever month and
+    // year ends it crosses: the local date's day count must count on by
+    // one across every one, by the 4, 100 and 400-year rules.
+    struct Start {
+        const char* what;
+        time_t noon;
+    };
+    const Start starts[] = {{"1999-12-30, into 2000 (a leap year by the 400-year rule)", 946555200},
+                            {"2000-12-30, out of 2000", 978177600},
+                            {"2024-02-27, across 29 February", 1709035200},
+                            {"2023-12-30, into a leap year", 1703937600},
+                            {"2099-12-30, into 2100 (no leap year by the 100-year rule)", 4102315200}};
+    constexpr time_t kThreeDays = time_t{3} * 86400;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.what);
+        SetNow(start.noon, 0);
+        ASSERT_EQ(DelaygateLong(1, 3 * 8640000, 0, 0), DELAYGATE_STATUS_RUNNING);
+        SetNow(start.noon + kThreeDays - 1, 990'000'000);
+        EXPECT_EQ(DelaygateRemaining(1), 1);
+        EXPECT_EQ(DelaygateLong(1, 3 * 8640000, 0, 0), DELAYGATE_STATUS_RUNNING) << "a hundredth early";
+        SetNow(start.noon + kThreeDays, 0);
+        EXPECT_EQ(DelaygateLong(1, 3 * 8640000, 0, 0), DELAYGATE_STATUS_OVER) << "at its end";
+    }
+}
+
+TEST_F(ClockFailure, AStepOfTheWallClockMovesADelayOfDaysByTheStepWithinItsBound) {
+    // A 3-day delay, then the wall clock stepped. The end keeps its date,
+    // so the step moves it by the step while the end lies at most 16 days
+    // ahead of the new reading and less than 16 days behind it; beyond,
+    // the ring of 32 days takes it for the other side.
+    constexpr int32_t kThreeDays = 3 * 8640000;
+    constexpr time_t kDaySeconds = 86400;
+    struct Step {
+        const char* what;
+        time_t seconds;
+        long nanoseconds;
+        int32_t status;
+        int32_t left;
+    };
+    const Step steps[] = {
+        {"back 13 days: 16 days left, the most the ring holds", -13 * kDaySeconds, 0,
+         DELAYGATE_STATUS_RUNNING, 16 * 8640000},
+        {"back 13 days and a hundredth: more than 16 days ahead, over", -13 * kDaySeconds - 1,
+         990'000'000, DELAYGATE_STATUS_OVER, 0},
+        {"forward 3 days: at its end", 3 * kDaySeconds, 0, DELAYGATE_STATUS_OVER, 0},
+        {"forward 19 days less a hundredth: passed by less than 16 days, over",
+         19 * kDaySeconds - 1, 990'000'000, DELAYGATE_STATUS_OVER, 0},
+        {"forward 19 days: passed by 16 days, taken for 16 days ahead", 19 * kDaySeconds, 0,
+         DELAYGATE_STATUS_RUNNING, 16 * 8640000},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        SetNow(kTen, 0);
+        ASSERT_EQ(DelaygateLong(1, kThreeDays, 0, 0), DELAYGATE_STATUS_RUNNING);
+        const long nanoseconds = step.nanoseconds;
+        SetNow(kTen + step.seconds, nanoseconds);
+        EXPECT_EQ(DelaygateRemaining(1), step.left);
+        EXPECT_EQ(DelaygateLong(1, kThreeDays, 0, 0), step.status);
+        Delaygate(1, 0);
+    }
+}
+
+#else
 
 // A monotonic instant past noon on its own day (13:53:20.50 by the steady
 // base's count), while the wall clock reads 14:00 local time: a fallback

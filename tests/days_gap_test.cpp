@@ -208,3 +208,51 @@ TEST_F(DaysWithADate, PauseAndResumeKeepADelayOfDaysOneAcrossGaps) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DaysWithADate, ADailyPeriodWhoseEndFallsOnMidnightKeepsItAsTheNextDaysFirstHundredth) {
+    // Armed at midnight, a daily period ends at the next midnight: kept as
+    // 24:00 of its day, a poll exactly there would take the end for one
+    // of the cycle's far side and put the next end off its phase.
+    const uint64_t start = 3 * kDay;
+    ASSERT_EQ(Long(start, kDay, DELAYGATE_POLL_EVERY), DELAYGATE_STATUS_RUNNING);
+    EXPECT_EQ(Remaining(start + kDay - 1), 1);
+    EXPECT_EQ(Long(start + kDay, kDay, DELAYGATE_POLL_EVERY), DELAYGATE_STATUS_OVER) << "at midnight";
+    EXPECT_EQ(Remaining(start + kDay), static_cast<int32_t>(kDay)) << "the next end a day on";
+    EXPECT_EQ(Long(start + 2 * kDay, kDay, DELAYGATE_POLL_EVERY), DELAYGATE_STATUS_OVER);
+}
+
+TEST_F(DaysWithADate, AnArmingPollWhoseClockMovesBetweenItsReadingsTimesFromTheFirst) {
+    // An arming poll reads the clock twice: the first reading arms, the
+    // second judges. Where the clock moves past the end between them, a
+    // delay is over at once and stays idle; a period answers its end and
+    // runs on, on the phase of the first reading.
+    struct Case {
+        const char* what;
+        int32_t how;
+        uint64_t move; // from the first reading to the second
+        int32_t status;
+        int32_t left; // after the poll
+    };
+    const Case cases[] = {
+        {"a delay, the clock moved less than it", 0, kTwoDays - 1, DELAYGATE_STATUS_RUNNING, 1},
+        {"a delay, the clock moved past it", 0, kTwoDays + 5, DELAYGATE_STATUS_OVER, 0},
+        {"a period, the clock moved past one period", DELAYGATE_POLL_EVERY, kTwoDays + 5,
+         DELAYGATE_STATUS_OVER, kTwoDays - 5},
+        {"a period, the clock moved past three", DELAYGATE_POLL_EVERY, 3 * uint64_t{kTwoDays} + kHour,
+         DELAYGATE_STATUS_OVER, kTwoDays - static_cast<int32_t>(kHour)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DelaygateTimerCancel(&timer);
+        const uint64_t start = 7 * kDay + At(10, 0, 0);
+        fakeclock::SetSince(start);
+        fakeclock::MoveSinceAfterNextRead(start + c.move);
+        EXPECT_EQ(DelaygateTimerLong(&timer, kTwoDays, 0, c.how), c.status);
+        EXPECT_EQ(Remaining(start + c.move), c.left);
+        EXPECT_EQ(DelaygateTimerRunning(&timer), c.left > 0 ? -1 : 0);
+    }
+}
+
+} // namespace

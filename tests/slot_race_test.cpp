@@ -41,6 +41,15 @@ protected:
     std::thread StartHeldPoll(int nth, DelaygateTimer* timer, int32_t hsec, int32_t* result) {
         return StartHeld(hold_, nth, [=] { *result = DelaygateTimerPoll(timer, hsec); });
     }
+    // Slot 5 armed for 1 s by `arm` at 12:00:00 and due at 12:00:01, with
+    // `poll` of it started in a thread held after its first reading.
+    std::thread DueAndHeld(int32_t (*arm)(int32_t, int32_t), int32_t (*poll)(int32_t, int32_t),
+                           int32_t* result) {
+        fakeclock::Set(At(12, 0, 0));
+        EXPECT_EQ(arm(5, 100), -1);
+        fakeclock::Set(At(12, 0, 1));
+        return PollHeld(1, 5, 100, result, poll);
+    }
     // DelaygatePause(pos) in a thread held after its `nth` clock reading.
     std::thread PauseHeld(int nth, int32_t pos) {
         return StartHeld(hold_, nth, [=] { DelaygatePause(pos); });
@@ -110,11 +119,8 @@ TEST_F(SlotRace, MixedPollsOfOneSlotReportEachEndOnce) {
     };
     for (const MixedEnd& mixed : cases) {
         SCOPED_TRACE(mixed.name);
-        fakeclock::Set(At(12, 0, 0));
-        ASSERT_EQ(mixed.first(5, 100), -1);
-        fakeclock::Set(At(12, 0, 1)); // due
         int32_t held = 99;
-        std::thread holder = PollHeld(1, 5, 100, &held, mixed.held);
+        std::thread holder = DueAndHeld(mixed.first, mixed.held, &held);
         const int32_t first = mixed.first(5, 100);
         Release();
         holder.join();
@@ -175,6 +181,30 @@ TEST_F(SlotRace, PauseAndAnEndNeverBothTakeOneDeadline) {
         ends += Delaygate(5, 100) == 0 ? 1 : 0; // after the resume
         EXPECT_EQ(ends, 1) << "each end is reported once";
         EXPECT_EQ(DelaygateTimerPaused(DelaygateSlot(5)), 0);
+        Delaygate(5, 0);
+    }
+}
+
+TEST_F(SlotRace, APauseLandingBetweenAPollsReadingAndItsStoreIsKept) {
+    // A poll of a due timer has taken its reading and is held before it
+    // stores the end (a delay left idle, a period re-armed); the timer is
+    // paused meanwhile. The poll must find the pause, answer -1 and leave
+    // it: the end is reported once, after the resume.
+    struct Case {
+        const char* name;
+        int32_t (*poll)(int32_t, int32_t);
+    };
+    for (const Case& c : {Case{"a delay", Delaygate}, Case{"a period", DelaygateEvery}}) {
+        SCOPED_TRACE(c.name);
+        int32_t held = 99;
+        std::thread holder = DueAndHeld(c.poll, c.poll, &held);
+        DelaygatePause(5);
+        Release();
+        holder.join();
+        EXPECT_EQ(held, -1) << "the held poll finds the pause";
+        EXPECT_EQ(DelaygateTimerPaused(DelaygateSlot(5)), -1) << "and leaves it";
+        DelaygateResume(5);
+        EXPECT_EQ(c.poll(5, 100), 0) << "the end, once, after the resume";
         Delaygate(5, 0);
     }
 }
