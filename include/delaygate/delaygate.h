@@ -249,10 +249,16 @@ DELAYGATE_API DelaygateTimer *DelaygateSlot(int32_t pos);
  *
  * A delay of days needs the day of `now` too: it is taken to be the `now`
  * that lies within half a day of the latest reading the library took with
- * its day (DelaygateNow's, or another taken for a delay of days), and
- * becomes that latest reading itself. A `now` from DelaygateNow is exact
- * that way however long the loop slept; a `now` of the caller's own making
- * must come within half a day of the one before. */
+ * its day (DelaygateNow's, another taken for a delay of days, or the `now`
+ * placed before), and becomes that latest reading itself. A `now` from
+ * DelaygateNow is exact that way however long the loop slept. A `now` of
+ * the caller's own making is a reading of the same clock: it must lie
+ * within half a day of whatever reading came last, so a loop that also
+ * calls DelaygateNow (or polls timers of days on the clock) must keep its
+ * own clock within half a day of the library's, and one that does not
+ * must give a `now` at least every 12 hours. A `now` outside that rule
+ * dates a timer of days a day or more off, without a word: it may end
+ * early, or report up to 16 days left. */
 DELAYGATE_API int32_t DelaygateNow(void);
 DELAYGATE_API int32_t DelaygateTimerPollAt(DelaygateTimer *timer, int32_t hsec, int32_t now);
 DELAYGATE_API int32_t DelaygateTimerEveryAt(DelaygateTimer *timer, int32_t hsec, int32_t now);
@@ -397,8 +403,9 @@ DELAYGATE_API int32_t DelaygateTimerStatus(DelaygateTimer *timer, int32_t hsec, 
  *    So some reading for days (a poll or query of a timer of days, or
  *    DelaygateNow) must come at least every 12 hours while one runs, and
  *    DelaygateNextDue and DelaygateTimersNextDueAt never answer more than
- *    half a day for one. Break the rule and a timer of days ends as if the
- *    gap were half a day shorter or longer, without a word.
+ *    half a day for one. Break the rule and a timer of days ends a whole
+ *    day or more late or early (by the day the gap lost or gained), without
+ *    a word.
  *
  * The plain polls and the status forms keep their answers for a delay or
  * period over half a day given to them; polling a timer that runs a delay
@@ -540,9 +547,10 @@ DELAYGATE_INLINE_ int32_t DelaygateTimerStatusInline_(DelaygateTimer *timer, int
                : (DelaygateTimerStatus)(timer, hsec, now, how);
 }
 
-/* A delay of days runs with half days in its word, which the check above
- * never takes for a running timer: only a timer within its last half day
- * is judged here. */
+/* A word of days keeps its end with its day, which the check above never
+ * takes for a running timer: the library judges it. Only a delay of up to
+ * half a day given to this form, which runs as a plain deadline, is judged
+ * here. */
 DELAYGATE_INLINE_ int32_t DelaygateTimerLongInline_(DelaygateTimer *timer, int32_t hsec,
                                                     int32_t now, int32_t how) {
     return (how & DELAYGATE_POLL_AT) != 0 &&
