@@ -61,6 +61,16 @@ void Remember(uint32_t dated) {
 // it does and no other clock is chosen.
 bool ClockKeepsDate() { return Chosen() == nullptr && BaseKeepsDate(); }
 
+} // namespace
+
+void delaygate::DateFromBase() {
+    if ((LoadWord(&latest) & kKnown) == 0 && BaseKeepsDate()) {
+        Remember(BaseDated());
+    }
+}
+
+namespace {
+
 // The dated reading `ahead` hundredths (at most the longest delay) after
 // `dated`, by days and the rest: no division, which an 8-bit core makes in
 // a call of hundreds of cycles.

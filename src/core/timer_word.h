@@ -290,9 +290,8 @@ int32_t RemainingOf(const uint32_t* word, How how, uint32_t now, int32_t pos);
 // nobody is told.
 void ReportMisuse(int32_t what, int32_t pos, int32_t value) DELAYGATE_WEAK_REFERENCE;
 
-// Every misuse is told through here: out of line and cold, so that a
-// check on the valid path is a compare and a branch. Defined in timer.cpp.
-void Tell(int32_t what, int32_t pos, int32_t value);
+// Every misuse is told through Tell (clock_seam.h): out of line and cold,
+// so that a check on the valid path is a compare and a branch.
 
 // The checks and the reading that several files of the core make, each
 // with its own copy (static), inlined or not as the compiler finds

@@ -4,13 +4,15 @@
 #include "clock_seam.h"
 #include "delaygate/delaygate.h"
 #include "time_units.h"
-#include "timer_word.h"
 #include "word_access.h"
 
 // Set rarely, read on every clock reading. NULL: the build's time base.
 DelaygateClock delaygate::chosenClock = nullptr;
 
 extern "C" DelaygateClock DelaygateUseClock(DelaygateClock clock) {
+    if (delaygate::Linked(&delaygate::DateFromBase)) {
+        delaygate::DateFromBase();
+    }
     return delaygate::ExchangePointer(&delaygate::chosenClock, clock);
 }
 

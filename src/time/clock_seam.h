@@ -86,6 +86,17 @@ void TellBadClock(int32_t pos, uint32_t reading) DELAYGATE_WEAK_REFERENCE;
 // The chosen clock, or NULL for the build's own base.
 inline DelaygateClock Chosen() { return Linked(&chosenClock) ? LoadPointer(&chosenClock) : nullptr; }
 
+// Where no dated reading is known yet and the build's base keeps a date,
+// makes the base's dated reading the latest: so that a clock chosen before
+// anything was read dates its readings as the base would, and a switch
+// back to the base moves nothing when the two clocks agree. Defined beside
+// the code for days (long_timer.cpp); DelaygateUseClock asks it first.
+void DateFromBase() DELAYGATE_WEAK_REFERENCE;
+
+// Tells misuse: the core's one way, which a clock uses for a reading
+// outside the day. Defined in timer.cpp.
+void Tell(int32_t what, int32_t pos, int32_t value);
+
 // A reading of the chosen clock, or of `base` when none is chosen: one
 // load and a branch on the default path, so that the build's base costs no
 // indirect call.
