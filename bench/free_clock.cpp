@@ -8,4 +8,5 @@ constexpr uint32_t kNoon = 4320000;
 
 uint32_t delaygate::NowHundredths() { return kNoon; }
 bool delaygate::BaseKeepsDate() { return true; }
+bool delaygate::BaseCounts() { return false; }
 uint32_t delaygate::BaseDated() { return Dated(0, kNoon); }

@@ -39,7 +39,7 @@ void MoveAfterNextRead(uint32_t reading) { fakeclock::MoveAfterNextRead(reading)
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1, DelaygateLocalClock, 0};
+    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1, DelaygateLocalClock, 0, 0};
     Input input{data, size, 0};
     DiffFailure failure{};
     if (DiffRun(&clock, DiffSource{Take, &input}, 1 << 20, &failure) != 0) {

@@ -380,6 +380,27 @@ TEST_F(ClockFailure, SteadyBaseRunsAcrossItsOwnDayBoundary) {
     }
 }
 
+TEST_F(ClockFailure, SteadyBaseEndsShortTimersWhateverTheGap) {
+    // The steady clock counts: a delay of a second or an hourly period
+    // polled half a day and more late has ended, which the time of day
+    // alone would judge by the half-day rule (a second still running, 11 h
+    // to go, after 13 h).
+    for (const time_t gap : {time_t{13} * 3600, time_t{17} * 3600, time_t{25} * 3600,
+                             time_t{37} * 3600, time_t{9} * 86400}) {
+        SCOPED_TRACE(testing::Message() << "a gap of " << gap << " s");
+        Set(monotonic, kSteady, 500'000'000);
+        ASSERT_EQ(Delaygate(1, 100), -1);
+        ASSERT_EQ(DelaygateEvery(2, 360000), -1);
+        Set(monotonic, kSteady + gap, 500'000'000);
+        EXPECT_EQ(DelaygateRemaining(1), 0);
+        EXPECT_EQ(Delaygate(1, 100), 0) << "a second, ended";
+        EXPECT_EQ(DelaygateEvery(2, 360000), 0) << "one end for the late hourly period";
+        EXPECT_EQ(DelaygateEvery(2, 360000), -1) << "and only one";
+        EXPECT_EQ(DelaygateRemaining(2), 360000) << "on its phase: whole hours since it was armed";
+        Delaygate(2, 0);
+    }
+}
+
 #endif
 
 } // namespace

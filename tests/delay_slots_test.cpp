@@ -400,6 +400,8 @@ TEST_P(NumberedSlots, NextDueIsTheLeastRemainingOverRunningSlots) {
     fakeclock::Set(At(18, 0, 1));
     EXPECT_EQ(DelaygateNextDue(), 200);
     EXPECT_EQ(fakeclock::TakeReadCount(), 1) << "one reading for all slots";
+    EXPECT_EQ(DelaygateNextDueAt(static_cast<int32_t>(At(18, 0, 2))), 100) << "at a reading given";
+    EXPECT_EQ(fakeclock::TakeReadCount(), 0) << "which reads no clock";
     fakeclock::Set(At(18, 0, 4));
     EXPECT_EQ(DelaygateNextDue(), 0) << "slot 11 is due and not yet polled";
     EXPECT_EQ(Delaygate(11, 300), 0);
@@ -408,6 +410,7 @@ TEST_P(NumberedSlots, NextDueIsTheLeastRemainingOverRunningSlots) {
     EXPECT_EQ(DelaygateNextDue(), 4600);
     Delaygate(99, 0);
     EXPECT_EQ(DelaygateNextDue(), -1);
+    EXPECT_EQ(DelaygateNextDueAt(0), -1);
 }
 
 TEST_P(PauseResume, APausedDelayKeepsItsTimeAndWaitsAcrossMidnight) {

@@ -15,6 +15,8 @@ uint32_t delaygate::NowHundredths() { return ChosenOr(FakeNow); }
 
 bool delaygate::BaseKeepsDate() { return true; }
 
+bool delaygate::BaseCounts() { return false; }
+
 uint32_t delaygate::BaseDated() {
     const int32_t day = fakeclock::Day(); // set before the reading that may move the time
     return Dated(static_cast<uint32_t>(day), FakeNow());

@@ -65,11 +65,11 @@ TEST(ModelOnTheTimeBase, LibraryAgreesWithTheModelThroughClockFailuresAndGaps) {
     tzset();
 #ifdef DELAYGATE_TEST_STEADY_BASE
     // A failed read answers the latest good reading; the clock never goes back.
-    const DiffClock clock{Set, nullptr, Fail, 0, 0, DelaygateSteadyClock, 1};
+    const DiffClock clock{Set, nullptr, Fail, 0, 0, DelaygateSteadyClock, 1, 1};
 #else
     // A failed read answers the start of the latest good second; the wall
     // clock may be set back.
-    const DiffClock clock{Set, nullptr, Fail, 1, 1, DelaygateLocalClock, 1};
+    const DiffClock clock{Set, nullptr, Fail, 1, 1, DelaygateLocalClock, 1, 0};
 #endif
     for (uint32_t seed = 1; seed <= 100; ++seed) {
         // Each run starts after every instant of the last one, so that the

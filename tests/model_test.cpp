@@ -28,7 +28,7 @@ constexpr int kKeepsDate = 0;
 #endif
 
 TEST(Model, LibraryAgreesWithTheModelOverRandomSequences) {
-    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1, DelaygateLocalClock, kKeepsDate};
+    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1, DelaygateLocalClock, kKeepsDate, 0};
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         DiffSeeded seeded{seed};
         DiffFailure failure{};

@@ -240,16 +240,16 @@ TEST(ThreadStress, PollsFromManyThreadsWhileTheClockMovesMatchASequentialTable) 
     }
 }
 
-TEST(ThreadStress, TwoThreadsPollingOneOwnedPeriodicTimerSeeOneEndPerPeriod) {
-    // The clock moves one hundredth at a time, and only once each thread
-    // has made two polls since the last move (so at least one of them
-    // after it): every end is polled on time, and each must be reported by
-    // exactly one of the two threads.
+// Two threads poll one periodic timer of their own while the clock moves
+// one hundredth at a time, and only once each thread has made two polls
+// since the last move (so at least one of them after it): every end is
+// polled on time, and each must be reported by exactly one of the two.
+// `at(k)` sets the clock to its k-th hundredth.
+void TwoThreadsOnePeriodicTimer(void (*at)(uint32_t step)) {
     constexpr int32_t kTimerPeriod = 7;
-    constexpr uint32_t kSteps = 280; // 40 periods, across midnight
-    const uint32_t start = kDay - 140;
+    constexpr uint32_t kSteps = 280; // 40 periods
     DelaygateTimer timer = DELAYGATE_TIMER_INIT;
-    fakeclock::Set(start);
+    at(0);
     ASSERT_EQ(DelaygateTimerEvery(&timer, kTimerPeriod), -1);
     std::atomic<bool> done{false};
     std::atomic<long> polls[2] = {{0}, {0}};
@@ -268,7 +268,7 @@ TEST(ThreadStress, TwoThreadsPollingOneOwnedPeriodicTimerSeeOneEndPerPeriod) {
     }
     for (uint32_t step = 1; step <= kSteps; ++step) {
         const long seen[2] = {polls[0].load(), polls[1].load()};
-        fakeclock::Set((start + step) % kDay);
+        at(step);
         while (polls[0].load() < seen[0] + 2 || polls[1].load() < seen[1] + 2) {
             std::this_thread::yield();
         }
@@ -279,6 +279,22 @@ TEST(ThreadStress, TwoThreadsPollingOneOwnedPeriodicTimerSeeOneEndPerPeriod) {
     }
     EXPECT_EQ(ends.load(), static_cast<long>(kSteps / kTimerPeriod)) << "one end per period";
     EXPECT_EQ(DelaygateTimerRemaining(&timer), kTimerPeriod) << "on the phase";
+}
+
+TEST(ThreadStress, TwoThreadsPollingOneOwnedPeriodicTimerSeeOneEndPerPeriod) {
+    // Across midnight, by the half-day rule.
+    TwoThreadsOnePeriodicTimer([](uint32_t step) { fakeclock::Set((kDay - 140 + step) % kDay); });
+}
+
+std::atomic<uint32_t> count{0};
+uint32_t Count() { return count.load(); }
+
+TEST(ThreadStress, TwoThreadsPollingOnACountingClockAcrossItsWrapSeeOneEndPerPeriod) {
+    // On a counting clock every timer is a word of days, judged by dated
+    // readings: the same, across the count's wrap at 2^32.
+    (void)DelaygateUseCountClock(Count);
+    TwoThreadsOnePeriodicTimer([](uint32_t step) { count = 0xFFFFFFFFU - 140 + step; });
+    (void)DelaygateUseCountClock(nullptr);
 }
 
 } // namespace

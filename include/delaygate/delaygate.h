@@ -51,9 +51,9 @@
  * Macros, so that C and the preprocessor can test them. */
 /* NOLINTBEGIN(cppcoreguidelines-macro-usage) */
 #define DELAYGATE_VERSION_MAJOR 1
-#define DELAYGATE_VERSION_MINOR 6
+#define DELAYGATE_VERSION_MINOR 7
 #define DELAYGATE_VERSION_PATCH 0
-#define DELAYGATE_VERSION_STRING "1.6.0"
+#define DELAYGATE_VERSION_STRING "1.7.0"
 
 /* Hundredths of a second in a day: every reading of the time of day, and
  * every `now` given to the ...At operations, lies in 0 .. this - 1. */
@@ -186,11 +186,19 @@ DELAYGATE_API int32_t DelaygateRemaining(int32_t pos);
 /* The least DelaygateRemaining over all running slots: 0 when a deadline
  * has been reached, -1 when no slot runs. A polling loop may sleep this
  * many hundredths before its next pass, and a poll then ends every timer
- * at its point: where the clock keeps no date (the application's
- * ReadClock, a clock chosen with DelaygateUseClock), a delay of days counts
- * here as at most half a day, the longest such a clock may go unread (see
- * the delays of days below). Reads the clock once at most. */
+ * at its point: where the clock gives the time of day alone (the
+ * application's ReadClock, a clock chosen with DelaygateUseClock), a delay
+ * of days counts here as at most half a day, the longest such a clock may
+ * go unread (see the delays of days below); on every other clock, a
+ * counting clock included, it is the true time left. Reads the clock once
+ * at most. */
 DELAYGATE_API int32_t DelaygateNextDue(void);
+
+/* DelaygateNextDue at `now` (DelaygateNow's, see one reading per pass),
+ * for a loop that reads the clock once a pass: reads no clock and changes
+ * no slot. A `now` outside the day is misuse (DELAYGATE_MISUSE_NOW, told
+ * with -1): it answers 0, so that a loop that sleeps on it wakes. */
+DELAYGATE_API int32_t DelaygateNextDueAt(int32_t now);
 
 /* ---- Timers the caller owns ----
  *
@@ -285,7 +293,17 @@ DELAYGATE_API int32_t DelaygateTimersNextDueAt(const DelaygateTimer *timers, int
  * costs a poll one load and a branch, no indirect call.
  *
  * Changing the clock while timers run moves them by the difference between
- * the two clocks: a deadline is a reading of the clock that armed it.
+ * the two clocks: a deadline is a reading of the clock that armed it. A
+ * clock chosen before the library read anything dated is dated from the
+ * build's base (read once, where it keeps a date), so that a switch
+ * between two clocks that agree moves nothing.
+ * Such a clock gives the time of day alone: a delay of up to half a day
+ * keeps the half-day rule (a running timer must be polled every 12 hours),
+ * and a timer of days needs a reading every 12 hours (see the delays of
+ * days). A firmware whose clock is a count should give the count itself
+ * to DelaygateUseCountClock instead, which has neither duty. Replacing a
+ * counting clock, DelaygateUseClock answers a clock that stands for it:
+ * given back to DelaygateUseClock, it installs that counting clock again.
  *
  * A reading outside 0 .. 8639999 is misuse, DELAYGATE_MISUSE_CLOCK, told
  * with the slot (or -1) and the reading, after any other misuse of the
@@ -293,6 +311,35 @@ DELAYGATE_API int32_t DelaygateTimersNextDueAt(const DelaygateTimer *timers, int
  * nothing changed; a status form MISUSE), and DelaygateNow answers -1. */
 typedef int32_t (*DelaygateClock)(void); /* NOLINT(modernize-redundant-void-arg): C */
 DELAYGATE_API DelaygateClock DelaygateUseClock(DelaygateClock clock);
+
+/* ---- A clock that counts ----
+ *
+ * A counting clock gives hundredths since any origin: a tick of 100 Hz, a
+ * count of hundredths kept from a faster tick or a free-running hardware
+ * counter. It wraps at 2^32 and never goes back (a count of milliseconds
+ * divided by 10 does not wrap at 2^32: keep the hundredths instead).
+ * DelaygateUseCountClock makes every clock reading of the library come
+ * from `clock` (the build's base and ReadClock are not read),
+ * and answers the counting clock it replaces, NULL if there was none;
+ * passing NULL returns to the build's own time base, whatever clock was
+ * chosen. A later DelaygateUseClock replaces it too.
+ *
+ * While it is installed, every timer of every length is judged by how long
+ * really passed: the first poll at or after its end answers it, whatever
+ * the gap between polls, if it comes less than 16 days after the end;
+ * none answers it early. A period polled late answers one end and keeps
+ * its phase.
+ * Remaining and next-due tell the true time left, so a loop that sleeps on
+ * next-due wakes once for a delay of 16 days. DelaygateNow answers the
+ * count's hundredth of its day, 0 .. 8639999, for the At operations. The
+ * wrap at 2^32 (497 days) moves nothing, as long as the count is read at
+ * least once in each half of its cycle (every 248 days). A count that goes
+ * back ends timers early. Installing a clock reads it once and starts its
+ * date from that count; timers running when it is installed or removed
+ * move by the difference between the two clocks. A program that never
+ * calls it links none of its code. */
+typedef uint32_t (*DelaygateCountClock)(void); /* NOLINT(modernize-redundant-void-arg): C */
+DELAYGATE_API DelaygateCountClock DelaygateUseCountClock(DelaygateCountClock clock);
 
 /* The local time of day: ClockHundredths(ReadClock()). Everywhere. */
 DELAYGATE_API int32_t DelaygateLocalClock(void);
@@ -389,13 +436,18 @@ DELAYGATE_API int32_t DelaygateTimerStatus(DelaygateTimer *timer, int32_t hsec, 
  * as well:
  *
  *  - Where the time base keeps a date (the hosts' local base, by the local
- *    date; the steady base, by its count; Arduino's millis()), every
- *    reading of it has its day. The first poll at or after the end answers
- *    it, whatever the gap between polls, as long as one comes within 16
- *    days of the end; none answers it early. Remaining and next-due tell
- *    the true time left. A period answers one end for a late poll and
- *    keeps its phase. A step of the local wall clock moves the end by the
- *    step.
+ *    date; the steady base, by its count; Arduino's millis(), which must
+ *    be read at least every 24.8 days on cores with atomics and every 49.7
+ *    on the others, to see its wraps), or a counting clock is installed,
+ *    every reading of it has its day. The first poll at or after the end
+ *    answers it, whatever the gap between polls, as long as one comes
+ *    less than 16 days after the end (one exactly 16 days after takes it
+ *    for an end still ahead); none answers it early. Remaining and next-due tell the true time left. A period
+ *    answers one end for a late poll and keeps its phase. A step of the
+ *    local wall clock moves the end by the step, as long as the end then
+ *    lies at most 16 days ahead and less than 16 days behind: a larger
+ *    step back ends it at the next poll, a larger step forward leaves it
+ *    running, by the ring of 32 days.
  *  - Where the clock is the time of day alone (the application's
  *    ReadClock on bare metal, a clock chosen with DelaygateUseClock), a
  *    reading is given the day that puts it within half a day of the

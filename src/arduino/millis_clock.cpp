@@ -67,6 +67,11 @@ uint32_t delaygate::NowHundredths() { return delaygate::ChosenOr(TimeOfDayNow); 
 
 bool delaygate::BaseKeepsDate() { return true; }
 
+// millis() counts, but a delay of up to half a day keeps the half-day
+// rule here: judging it by the count would link the code for days into
+// every sketch.
+bool delaygate::BaseCounts() { return false; }
+
 uint32_t delaygate::BaseDated() { return DatedNow(); }
 
 extern "C" ClockReading ReadClock(void) { return delaygate::ReadingOf(TimeOfDayNow()); }

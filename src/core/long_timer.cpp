@@ -13,6 +13,10 @@
 // the library saw: it is taken to lie within half a day of it. That is
 // why such a clock must be read, for a timer of days or by DelaygateNow,
 // at least every 12 hours.
+//
+// Where the clock counts (the steady base, a counting clock), every timer,
+// however short, is armed and judged so: a delay of a second polled 13
+// hours late has ended, which the time of day alone cannot tell.
 
 // This file defines a function whose common case the public header
 // otherwise judges inline: it must see its plain declaration.
@@ -56,10 +60,6 @@ void Remember(uint32_t dated) {
         StoreWord(&latest, dated | kKnown);
     }
 }
-
-// Whether the clock the library reads keeps a date: the build's base, when
-// it does and no other clock is chosen.
-bool ClockKeepsDate() { return Chosen() == nullptr && BaseKeepsDate(); }
 
 } // namespace
 
@@ -132,7 +132,7 @@ bool delaygate::TakeMoment(How how, uint32_t now, int32_t pos, Moment* moment) {
     }
     uint32_t dated = 0;
     if (ClockKeepsDate()) {
-        dated = BaseDated();
+        dated = ClockDated();
     } else {
         const uint32_t reading = DayReading(0, 0, pos);
         if (reading >= kHundredthsPerDay) {
@@ -155,7 +155,7 @@ uint32_t delaygate::DatedOf(Moment* moment) {
 }
 
 uint32_t delaygate::RunningWord(Moment* moment, uint32_t ahead, bool ofDays) {
-    if (!ofDays) {
+    if (!ofDays && !ClockCounts()) {
         return kRunning | (TimeOfDay(moment->reading) + ahead);
     }
     return kOfDays | Advance(DatedOf(moment), ahead);
@@ -166,7 +166,57 @@ uint32_t delaygate::LeftOfDaysAt(uint32_t word, Moment* moment, bool sleep) {
     return sleep && left > kHundredthsPerHalfDay && !ClockKeepsDate() ? kHundredthsPerHalfDay : left;
 }
 
+namespace {
+
+// A poll that judges the timer by dated readings, as `source` and `now`
+// say: an idle timer armed with `hsec` as a word of days, a running one
+// followed to its end, where it goes idle or, for a period (`period` not
+// 0), runs on along its phase as a word of days. A read that fails (told)
+// answers `refusal`.
+int32_t PollDated(uint32_t* word, uint32_t hsec, How source, uint32_t now, int32_t pos,
+                  uint32_t period, int32_t refusal) {
+    uint32_t seen = LoadWord(word);
+    // Both readings of an arming poll come before the word changes, as for
+    // any poll.
+    for (;;) {
+        if (IsPaused(seen)) {
+            return kStatusRunning; // waits for its resume, and reads no clock
+        }
+        const bool running = IsRunning(seen);
+        Moment moment{};
+        if (!TakeMoment(source, now, pos, &moment)) {
+            return refusal;
+        }
+        uint32_t current = seen;
+        if (!running) {
+            current = RunningWord(&moment, hsec, true); // armed at the first reading
+            if (!TakeMoment(source, now, pos, &moment)) {
+                return refusal;
+            }
+        }
+        const Outcome outcome = Follow(current, &moment, period, true);
+        if (!running && outcome.answer == kStatusOver && period == 0) {
+            return kStatusOver; // armed and over at once: stays idle
+        }
+        if (outcome.next == seen || CompareExchangeWord(word, &seen, outcome.next)) {
+            return outcome.answer; // a poll that changes nothing stores nothing
+        }
+    }
+}
+
+} // namespace
+
 int32_t delaygate::PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
+    if (!IsOfDays(LoadWord(word))) {
+        // Idle or a deadline: where the clock counts, a valid delay or
+        // period is armed and judged as a word of days.
+        if (!WithinHalfADay(hsec) || !ClockCounts()) {
+            return kPollAgain; // the half-day rule's, in the poll body
+        }
+        const auto length = static_cast<uint32_t>(hsec);
+        return PollDated(word, length, static_cast<How>(how & DELAYGATE_POLL_AT), now, pos,
+                         (how & DELAYGATE_POLL_EVERY) != 0 ? length : 0, Refusal(how));
+    }
     // A plain or status poll's period re-arms only if the half-day rule
     // can time it, as a deadline.
     const bool rearms = (how & DELAYGATE_POLL_EVERY) != 0 && WithinHalfADay(hsec);
@@ -187,6 +237,8 @@ int32_t delaygate::PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos
     return kPollAgain; // another poll changed it: the poll body polls it again
 }
 
+bool delaygate::JudgedByCount() { return true; }
+
 int32_t delaygate::WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
     if (!OfDays(hsec)) {
         return WordStatus(word, hsec, now, how, pos);
@@ -195,36 +247,9 @@ int32_t delaygate::WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t
     if (given && BadNow(pos, now)) {
         return kStatusMisuse;
     }
-    const How source = given ? DELAYGATE_POLL_AT : 0; // where its readings come from
-    const auto at = static_cast<uint32_t>(now);
-    const uint32_t period = (how & DELAYGATE_POLL_EVERY) != 0 ? static_cast<uint32_t>(hsec) : 0;
-    uint32_t seen = LoadWord(word);
-    // Both readings of an arming poll come before the word changes, as for
-    // any poll.
-    for (;;) {
-        if (IsPaused(seen)) {
-            return kStatusRunning; // waits for its resume, and reads no clock
-        }
-        const bool running = IsRunning(seen);
-        Moment moment{};
-        if (!TakeMoment(source, at, pos, &moment)) {
-            return kStatusMisuse;
-        }
-        uint32_t current = seen;
-        if (!running) {
-            current = RunningWord(&moment, static_cast<uint32_t>(hsec), true); // armed at the first reading
-            if (!TakeMoment(source, at, pos, &moment)) {
-                return kStatusMisuse;
-            }
-        }
-        const Outcome outcome = Follow(current, &moment, period, true);
-        if (!running && outcome.answer == kStatusOver && period == 0) {
-            return kStatusOver; // armed and over at once: stays idle
-        }
-        if (outcome.next == seen || CompareExchangeWord(word, &seen, outcome.next)) {
-            return outcome.answer; // a poll that changes nothing stores nothing
-        }
-    }
+    const auto length = static_cast<uint32_t>(hsec);
+    return PollDated(word, length, given ? DELAYGATE_POLL_AT : 0, static_cast<uint32_t>(now), pos,
+                     (how & DELAYGATE_POLL_EVERY) != 0 ? length : 0, kStatusMisuse);
 }
 
 extern "C" int32_t DelaygateTimerLong(DelaygateTimer* timer, int32_t hsec, int32_t now,

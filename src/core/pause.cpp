@@ -20,8 +20,11 @@ void delaygate::SetPaused(uint32_t* word, bool resume, How how, uint32_t now, in
         // word is judged by.
         const bool ofDays = resume ? (seen & kPausedOfDays) != 0 || Kept(seen) > kHundredthsPerHalfDay
                                    : IsOfDays(seen);
+        // Where the clock counts, every running word is one of days: the
+        // reading has its day (ClockCounts is true only where that code is
+        // linked).
         Moment moment{};
-        if (!ReadMoment(how, now, pos, ofDays, &moment)) {
+        if (!ReadMoment(how, now, pos, ofDays || ClockCounts(), &moment)) {
             return;
         }
         uint32_t next = 0;
@@ -30,7 +33,7 @@ void delaygate::SetPaused(uint32_t* word, bool resume, How how, uint32_t now, in
         } else if (ofDays) {
             next = kPaused | kPausedOfDays | LeftOfDaysAt(seen, &moment, false);
         } else {
-            next = kPaused | LeftOf(seen, moment.reading);
+            next = kPaused | LeftOf(seen, TimeOfDay(moment.reading));
         }
         if (CompareExchangeWord(word, &seen, next)) {
             return;

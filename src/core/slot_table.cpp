@@ -81,3 +81,10 @@ extern "C" int32_t DelaygateRemaining(int32_t pos) {
 extern "C" int32_t DelaygateNextDue(void) {
     return LeastLeft(slots, static_cast<uint32_t>(kSlotCount), 0, 0);
 }
+
+extern "C" int32_t DelaygateNextDueAt(int32_t now) {
+    if (BadNow(kOwnTimer, now)) {
+        return 0;
+    }
+    return LeastLeft(slots, static_cast<uint32_t>(kSlotCount), DELAYGATE_POLL_AT, static_cast<uint32_t>(now));
+}

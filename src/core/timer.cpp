@@ -140,6 +140,15 @@ Pass Decide(uint32_t seen, int32_t hsec, How* how, int32_t pos, uint32_t now, co
 // application chose: the poll then refuses, as for a bad `now`.
 int32_t delaygate::PollFully(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
     const Judgement judged = Judge(hsec, how, pos);
+    // A word of days, and where the clock counts any word with a valid
+    // delay or period, is the code for days' to poll; it answers
+    // kPollAgain for any other, which the passes below poll.
+    if (Linked(&PollOfDays)) {
+        const int32_t answer = PollOfDays(word, hsec, how, pos, now);
+        if (answer != kPollAgain) {
+            return answer;
+        }
+    }
     // Each pass loads the word, judges it as `seen` and decides what it
     // becomes; a compare-and-swap that finds it changed by another poll
     // starts a new pass. One compare-and-swap serves the arming and the

@@ -255,8 +255,12 @@ uint32_t DatedOf(Moment* moment);
 
 // A poll, with readings as `how` and `now` say, of the timer whose word
 // runs a delay or period of days, as PollFully would poll it with the same
-// hsec. Answers kPollAgain, having changed nothing, when another poll made
-// the word something else: PollFully then polls it again from the top.
+// hsec; and where the clock counts, of any timer with a valid delay or
+// period (1 .. half a day), armed as a word of days and judged by dated
+// readings, so that it ends at its point whatever the gap between polls.
+// Answers kPollAgain, having changed nothing, when another poll made the
+// word something else, and, having read nothing, for a word not of days
+// that is not its to poll: PollFully then polls it from the top.
 constexpr int32_t kPollAgain = 2;
 int32_t PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos,
                    uint32_t now) DELAYGATE_WEAK_REFERENCE;

@@ -1,13 +1,11 @@
 // The steady time base on POSIX systems: CLOCK_MONOTONIC in hundredths,
-// modulo one day, so that the timer word, the midnight rule and the
-// half-day window work unchanged, and its count of days for delays of
-// days. No change of the wall clock or of the zone moves it, and a reading
-// is one clock_gettime and integer arithmetic: it takes no lock,
-// allocates nothing and is async-signal-safe. CLOCK_MONOTONIC rather than
-// Linux's CLOCK_BOOTTIME: it is in every POSIX system. On Linux it stands
-// still while the machine is suspended, so a long suspend cannot put a
-// slot's next poll beyond the half-day window; on macOS and the BSDs it
-// counts the suspend.
+// as a time of day and a count of days, by which every timer is judged
+// (the base counts). No change of the wall clock or of the zone moves it,
+// and a reading is one clock_gettime and integer arithmetic: it takes no
+// lock, allocates nothing and is async-signal-safe. CLOCK_MONOTONIC rather
+// than Linux's CLOCK_BOOTTIME: it is in every POSIX system. On Linux it
+// stands still while the machine is suspended, so a delay is awake time;
+// on macOS and the BSDs it counts the suspend.
 #include <atomic>
 #include <ctime>
 

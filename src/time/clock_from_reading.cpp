@@ -13,6 +13,8 @@ uint32_t delaygate::NowHundredths() { return ChosenOr(FromReadClock); }
 
 bool delaygate::BaseKeepsDate() { return false; }
 
+bool delaygate::BaseCounts() { return false; }
+
 uint32_t delaygate::BaseDated() { return kNoDay; }
 
 extern "C" int32_t DelaygateLocalClock(void) { return ClockHundredths(ReadClock()); }

@@ -68,6 +68,14 @@ uint32_t NowHundredths();
 // application's ReadClock). Reads no clock.
 bool BaseKeepsDate();
 
+// Whether the build's own time base counts: it never steps, so that every
+// timer, however short, can be judged by how long really passed (the
+// steady base). The local base keeps a date but steps with the wall
+// clock; it keeps the half-day rule for delays of up to half a day. Reads
+// no clock; a base that counts links the code that judges so (see
+// JudgedByCount).
+bool BaseCounts();
+
 // The build's own time base as a dated reading, where it keeps a date;
 // kNoDay, read from no clock, where it does not. Asked for only by the
 // code for days.
@@ -85,6 +93,38 @@ void TellBadClock(int32_t pos, uint32_t reading) DELAYGATE_WEAK_REFERENCE;
 
 // The chosen clock, or NULL for the build's own base.
 inline DelaygateClock Chosen() { return Linked(&chosenClock) ? LoadPointer(&chosenClock) : nullptr; }
+
+// ---- A counting clock (count_clock.cpp, linked by DelaygateUseCountClock) ----
+//
+// An installed counting clock is read through the chosen clock's place:
+// CountTimeOfDay stands there, answering the count's hundredth of its day,
+// and its address tells that a counting clock is installed. CountDated is
+// the same reading as a dated one.
+int32_t CountTimeOfDay() DELAYGATE_WEAK_REFERENCE;
+uint32_t CountDated() DELAYGATE_WEAK_REFERENCE;
+
+// Whether the clock the library reads now keeps a date: the build's base
+// where it does and no clock is chosen, or a counting clock.
+inline bool ClockKeepsDate() {
+    const DelaygateClock chosen = Chosen();
+    return chosen == nullptr ? BaseKeepsDate() : chosen == &CountTimeOfDay;
+}
+
+// Whether the clock the library reads now counts (see BaseCounts): the
+// build's base where it does and no clock is chosen, or a counting clock.
+inline bool ClockCounts() {
+    const DelaygateClock chosen = Chosen();
+    return chosen == nullptr ? BaseCounts() : chosen == &CountTimeOfDay;
+}
+
+// A dated reading of the clock the library reads now, where
+// ClockKeepsDate.
+inline uint32_t ClockDated() { return Chosen() == nullptr ? BaseDated() : CountDated(); }
+
+// True: the code that judges every timer by dated readings where the clock
+// counts is linked. Defined beside that code (long_timer.cpp); a base that
+// counts answers BaseCounts with it, which links that code.
+bool JudgedByCount();
 
 // Where no dated reading is known yet and the build's base keeps a date,
 // makes the base's dated reading the latest: so that a clock chosen before

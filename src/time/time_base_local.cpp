@@ -5,4 +5,7 @@ uint32_t delaygate::NowHundredths() { return ChosenOr(LocalNowHundredths); }
 
 bool delaygate::BaseKeepsDate() { return true; }
 
+// The wall clock steps: delays of up to half a day keep the half-day rule.
+bool delaygate::BaseCounts() { return false; }
+
 uint32_t delaygate::BaseDated() { return LocalDated(); }

@@ -350,7 +350,7 @@ static void MoveForModel(uint32_t reading) {
 /* Random sequences of every operation against the model of the documented
  * rules: the masked word operations checked against it too. */
 static void AgreesWithTheModel(void) {
-    static const DiffClock clock = {SetForModel, MoveForModel, 0, 0, 1, DelaygateLocalClock, 0};
+    static const DiffClock clock = {SetForModel, MoveForModel, 0, 0, 1, DelaygateLocalClock, 0, 0};
     static DiffFailure failure;
     uint32_t seed;
     for (seed = 1; seed <= 4; ++seed) {

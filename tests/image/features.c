@@ -6,6 +6,7 @@ volatile int ends;
 volatile int32_t seen;
 
 static int32_t Clock(void) { return 0; }
+static uint32_t Count(void) { return 0; }
 static void Handler(int32_t what, int32_t pos, int32_t hsec) { seen = what + pos + hsec; }
 
 int main(void) {
@@ -24,8 +25,11 @@ int main(void) {
     seen = DelaygateTimersNextDueAt(&settle, 1, DelaygateNow());
 #elif FEATURE == 6
     seen = DelaygateTimerLong(&blink, 2 * DELAYGATE_HUNDREDTHS_PER_DAY, 0, DELAYGATE_POLL_EVERY);
+#elif FEATURE == 7
+    (void)DelaygateUseCountClock(Count);
 #endif
     (void)Clock;
+    (void)Count;
     (void)Handler;
     for (;;) {
         if (DelaygateTimerPoll(&settle, 100) == 0) {

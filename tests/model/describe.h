@@ -20,7 +20,7 @@ inline const char* OpName(int32_t op) {
         "DelaygateTimersNextDueAt", "DelaygateTimerPause", "DelaygateTimerPauseAt",
         "DelaygateTimerResume", "DelaygateTimerResumeAt", "DelaygateTimerPaused", "DelaygatePause",
         "DelaygateResume", "DelaygateLong", "DelaygateTimerLong", "DelaygateRunning",
-        "DelaygateTimerRunning", "DelaygateUseClock", "the base's public clock", "DayHundredths", "ClockHundredths", "clock step",
+        "DelaygateTimerRunning", "DelaygateUseClock", "the base's public clock", "DayHundredths", "ClockHundredths", "DelaygateNextDueAt", "clock step",
         "clock fails", "state check: RemainingAt"};
     static_assert(sizeof names / sizeof names[0] == DIFF_OP_COUNT, "a name for every step");
     return op >= 0 && op < DIFF_OP_COUNT ? names[op] : "?";

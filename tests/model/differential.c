@@ -47,6 +47,11 @@ typedef struct Run {
     DelaygateTimer *slotBase;
     DiffStep step;
     DiffFailure *failure;
+    /* A run on a counting clock: installed at its start, it stays the
+     * clock the library reads, so that every reading is the count's. (A
+     * switch to another clock with a date would move ends by the two
+     * clocks' difference, which the model cannot know for the time base.) */
+    int counting;
 } Run;
 
 static Model *ModelOf(Run *run) { return &run->model; }
@@ -104,6 +109,14 @@ static int32_t ChooseDaysHsec(Run *run) {
     return edges[Below(run, sizeof edges / sizeof edges[0])];
 }
 
+/* The reading of the clock the library reads now, read from the model
+ * without a read: a counting clock's time of day where one is chosen, else
+ * the time base's. */
+static uint32_t ClockNow(const Run *run) {
+    return run->model.clock.chosen == MODEL_COUNTING ? run->model.clock.count_instant % DAY
+                                                     : run->model.clock.now;
+}
+
 /* A `now` for the At operations: mostly the clock's reading, sometimes
  * another time of the day, sometimes one outside it. */
 static int32_t ChooseNow(Run *run) {
@@ -111,7 +124,7 @@ static int32_t ChooseNow(Run *run) {
                                   INT32_MIN_VALUE};
     const uint32_t kind = Below(run, 10);
     if (kind < 6) {
-        return (int32_t)run->model.clock.now;
+        return (int32_t)ClockNow(run);
     }
     if (kind < 9) {
         return (int32_t)Below(run, DAY);
@@ -191,6 +204,10 @@ static void SetClock(Run *run, uint32_t reading) {
     run->clock->set(run->day, reading);
 }
 
+/* The counting clock's count, as DelaygateUseCountClock takes it. */
+static uint32_t driverCount;
+static uint32_t DriverCount(void) { return driverCount; }
+
 /* Moves the clock: small and large steps forward, gaps of days, to just
  * before midnight, back (on a clock that may go back), a move between the
  * two readings of the next poll, or a failure. */
@@ -237,6 +254,8 @@ static void StepClock(Run *run) {
     }
     run->day += (int32_t)((now + forward) / DAY);
     SetClock(run, (now + forward) % DAY);
+    driverCount += forward; /* the counting clock moves on with it, and may wrap */
+    ModelCountMoves(&run->model, forward);
 }
 
 /* ---- The clock the library is given ---- */
@@ -270,9 +289,10 @@ static int ClockKind(const Run *run, DelaygateClock clock) {
 
 /* Chooses a clock: one frozen at the present reading or another of the
  * day, one that reads outside the day, the time base's public clock, or
- * none (the time base). A clock of the run's own may answer another value
- * after its next read, in the day or outside it, so that a poll's two
- * readings may differ, either one of them bad. */
+ * none (the time base); in a counting run, the counting clock again. A
+ * clock of the run's own may answer another value after its next read, in
+ * the day or outside it, so that a poll's two readings may differ, either
+ * one of them bad. */
 static int32_t UseClock(Run *run) {
     static const int32_t bad[] = {-1, (int32_t)DAY, INT32_MAX_VALUE, INT32_MIN_VALUE};
     const uint32_t kind = Below(run, 8);
@@ -288,6 +308,14 @@ static int32_t UseClock(Run *run) {
     } else if (kind < 5 && run->clock->base_clock) {
         chosen = MODEL_BASE_CLOCK;
         clock = run->clock->base_clock;
+    }
+    if (run->counting) {
+        /* Installed again, it starts its date from the count again. */
+        const DelaygateCountClock replaced = DelaygateUseCountClock(DriverCount);
+        run->step.target = MODEL_COUNTING;
+        return Differ(run, 0, replaced == DriverCount ? MODEL_COUNTING : MODEL_NONE,
+                      ModelUseClock(&run->model, MODEL_COUNTING, 0) == MODEL_COUNTING ? MODEL_COUNTING
+                                                                                    : MODEL_NONE);
     }
     run->step.target = chosen;
     run->step.hsec = value;
@@ -419,6 +447,11 @@ static int Step(Run *run) {
     case DIFF_NEXT_DUE:
         got = DelaygateNextDue();
         want = ModelNextDue(m);
+        break;
+    case DIFF_NEXT_DUE_AT:
+        run->step.now = ChooseNow(run);
+        got = DelaygateNextDueAt(run->step.now);
+        want = ModelNextDueAt(m, run->step.now);
         break;
     case DIFF_SLOT: {
         ModelTimerRef ref;
@@ -559,7 +592,7 @@ static int Step(Run *run) {
  * says, judged at the clock's reading (which reads no clock). */
 static int StateDiffers(Run *run) {
     const int32_t slots[4] = {0, 1, 2, (int32_t)MODEL_SLOTS - 1};
-    const int32_t now = (int32_t)run->model.clock.now;
+    const int32_t now = (int32_t)ClockNow(run);
     int32_t k = 0;
     Begin(run, DIFF_CHECK_TIMER);
     run->step.now = now;
@@ -624,11 +657,25 @@ int DiffRun(const DiffClock *clock, DiffSource source, int32_t steps, DiffFailur
     run.model.clock.chosen = MODEL_NONE;
     run.model.clock.failure_keeps_second_start = clock->failure_keeps_second_start;
     run.model.clock.keeps_date = clock->keeps_date;
+    run.model.clock.counts = clock->counts;
     run.model.clock.reads = 0;
+    /* The counting clock starts anywhere, now and then just before its
+     * wrap at 2^32, which a gap of days then crosses. */
+    driverCount = Below(&run, 4) == 0 ? 0xFFFFFFFFUL - Below(&run, 3 * DAY) : Below(&run, 0xFFFFFFFFUL);
+    run.model.clock.count = driverCount;
+    run.model.clock.count_instant = 0;
+    run.counting = Below(&run, 3) == 0;
     SetClock(&run, Below(&run, DAY));
-    /* One good read on both sides, so that both know the latest reading. */
+    /* One good read on both sides, so that both know the latest reading
+     * (and a clock chosen later is dated from it on both). */
     (void)DelaygateNow();
     (void)ModelNow(&run.model);
+    if (run.counting) {
+        (void)DelaygateUseCountClock(DriverCount);
+        (void)ModelUseClock(&run.model, MODEL_COUNTING, 0);
+        (void)DelaygateNow();
+        (void)ModelNow(&run.model);
+    }
     for (i = 0; i < steps && !failed; ++i) {
         failure->step = i;
         failed = Step(&run);

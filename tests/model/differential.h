@@ -38,6 +38,9 @@ typedef struct DiffClock {
      * that its readings give the day; 0 where it gives only the time of
      * day (the application's ReadClock). */
     int keeps_date;
+    /* The time base counts (the steady base): every timer is judged with
+     * the day. */
+    int counts;
 } DiffClock;
 
 /* Where the driver's choices come from: 1 and a value while there are any. */
@@ -60,7 +63,7 @@ enum DiffOp {
     DIFF_TIMER_STATUS, DIFF_TIMERS_NEXT_DUE_AT, DIFF_TIMER_PAUSE, DIFF_TIMER_PAUSE_AT,
     DIFF_TIMER_RESUME, DIFF_TIMER_RESUME_AT, DIFF_TIMER_PAUSED, DIFF_PAUSE, DIFF_RESUME,
     DIFF_LONG, DIFF_TIMER_LONG, DIFF_RUNNING, DIFF_TIMER_RUNNING, DIFF_USE_CLOCK, DIFF_BASE_CLOCK,
-    DIFF_DAY_HUNDREDTHS, DIFF_CLOCK_HUNDREDTHS, DIFF_CLOCK_STEP, DIFF_CLOCK_FAIL,
+    DIFF_DAY_HUNDREDTHS, DIFF_CLOCK_HUNDREDTHS, DIFF_NEXT_DUE_AT, DIFF_CLOCK_STEP, DIFF_CLOCK_FAIL,
     DIFF_CHECK_TIMER, /* the state check after each step: RemainingAt of each timer */
     DIFF_OP_COUNT
 };

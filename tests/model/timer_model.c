@@ -70,6 +70,10 @@ static int ReadChosen(Model *m, int32_t pos, uint32_t *r) {
 /* One clock read for an operation on slot pos: 1 with the time of day in
  * *r, or 0 when a chosen clock answered outside the day (told). */
 static int Read(Model *m, int32_t pos, uint32_t *r) {
+    if (m->clock.chosen == MODEL_COUNTING) {
+        *r = m->clock.count_instant % MODEL_DAY;
+        return 1;
+    }
     if (m->clock.chosen == MODEL_CHOSEN) {
         return ReadChosen(m, pos, r);
     }
@@ -89,9 +93,16 @@ static int Take(Model *m, const uint32_t *given, int32_t pos, uint32_t *r) {
 /* ---- Readings with a day ---- */
 
 /* The clock the library reads gives the day: the time base's own, where
- * it keeps a date, and no clock chosen. */
+ * it keeps a date, and no clock chosen; or a counting clock. */
 static int ClockKeepsDate(const Model *m) {
-    return m->clock.keeps_date && m->clock.chosen == MODEL_NONE;
+    return (m->clock.keeps_date && m->clock.chosen == MODEL_NONE) || m->clock.chosen == MODEL_COUNTING;
+}
+
+/* The clock the library reads counts: the time base, where it counts and
+ * no clock is chosen, or a counting clock. Every timer is then judged with
+ * the day, however short. */
+static int ClockCounts(const Model *m) {
+    return (m->clock.counts && m->clock.chosen == MODEL_NONE) || m->clock.chosen == MODEL_COUNTING;
 }
 
 /* A time of day without a day, placed on the cycle beside the latest
@@ -114,6 +125,17 @@ static uint32_t Place(const Model *m, uint32_t time) {
     return (uint32_t)day * MODEL_DAY + time;
 }
 
+/* A read of a time base that keeps a date, as an instant of the cycle. */
+static uint32_t BaseInstant(Model *m) {
+    int32_t day = 0;
+    const uint32_t time = ReadBaseOn(m, &day);
+    day %= CYCLE_DAYS;
+    if (day < 0) {
+        day += CYCLE_DAYS;
+    }
+    return (uint32_t)day * MODEL_DAY + time;
+}
+
 /* Every reading with a day becomes the latest. */
 static uint32_t Remember(Model *m, uint32_t instant) {
     m->latest = instant;
@@ -126,14 +148,12 @@ static uint32_t Remember(Model *m, uint32_t instant) {
  * latest. 0 when a chosen clock answered outside the day (told). */
 static int TakeDated(Model *m, int32_t pos, uint32_t *instant) {
     uint32_t time = 0;
-    int32_t day = 0;
+    if (m->clock.chosen == MODEL_COUNTING) {
+        *instant = Remember(m, m->clock.count_instant);
+        return 1;
+    }
     if (ClockKeepsDate(m)) {
-        time = ReadBaseOn(m, &day);
-        day %= CYCLE_DAYS;
-        if (day < 0) {
-            day += CYCLE_DAYS;
-        }
-        *instant = Remember(m, (uint32_t)day * MODEL_DAY + time);
+        *instant = Remember(m, BaseInstant(m));
         return 1;
     }
     if (!Read(m, pos, &time)) {
@@ -256,6 +276,46 @@ static int32_t Left(Model *m, const ModelTimer *t, int32_t pos, const uint32_t *
     return Take(m, given, pos, &reading) ? (int32_t)LeftAt(t, reading) : 0;
 }
 
+/* A poll judged with the day, where the clock counts: an idle timer is
+ * armed as a delay of days (the first reading arms, the second judges, and
+ * nothing changes before both are good), a running one followed to its
+ * end, where a period runs on as a delay of days. -1 while it runs. */
+static int32_t CountedPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, uint32_t period,
+                           const uint32_t *given) {
+    ModelTimer way = *t;
+    Moment now;
+    if (t->running && !t->of_days && !given) {
+        /* A deadline armed before the clock counted, found ahead by the
+         * half-day rule: the answer comes from that reading alone, which
+         * gives no day. */
+        uint32_t reading = 0;
+        if (!Take(m, given, pos, &reading)) {
+            return 0;
+        }
+        if (LeftAt(t, reading) > 0) {
+            return -1;
+        }
+    }
+    if (!TakeMoment(m, given, pos, &now)) {
+        return 0;
+    }
+    if (t->running) {
+        return Follow(m, t, &now, period, 1) ? -1 : 0;
+    }
+    RunFor(m, &way, &now, (uint32_t)hsec, 1);
+    if (!TakeMoment(m, given, pos, &now)) {
+        return 0;
+    }
+    if (Follow(m, &way, &now, period, 1)) {
+        *t = way;
+        return -1;
+    }
+    if (period != 0) {
+        *t = way; /* a whole period passed between the readings: runs on */
+    }
+    return 0; /* or armed and over at once: stays idle */
+}
+
 /* Slot pos (in the table), idle until a run first touches it. */
 static ModelTimer *Slot(Model *m, int32_t pos) {
     static ModelTimer spare;
@@ -310,6 +370,9 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
     }
     if (t->paused) {
         return -1; /* waits for its resume; nothing changes */
+    }
+    if (valid && ClockCounts(m)) {
+        return CountedPoll(m, t, pos, hsec, periodic ? (uint32_t)hsec : 0, given);
     }
     if (t->running && t->of_days) {
         /* Judged with the day; a period re-arms, as a deadline, only if it
@@ -445,13 +508,27 @@ static int32_t LeastSleep(Model *m, ModelTimer *const *timers, int count, const 
     return least;
 }
 
-int32_t ModelNextDue(Model *m) {
+/* The least sleep over the slots the run touched (untouched ones are idle). */
+static int32_t SlotsLeastSleep(Model *m, const uint32_t *given) {
     ModelTimer *timers[MODEL_TRACKED_SLOTS];
     int k = 0;
     for (k = 0; k < m->slot_count; ++k) {
         timers[k] = &m->slots[k].timer;
     }
-    return LeastSleep(m, timers, m->slot_count, 0);
+    return LeastSleep(m, timers, m->slot_count, given);
+}
+
+int32_t ModelNextDue(Model *m) { return SlotsLeastSleep(m, 0); }
+
+/* DelaygateNextDue at a `now` given: no clock read; a `now` outside the day
+ * is told, with no slot, and answers 0. */
+int32_t ModelNextDueAt(Model *m, int32_t now) {
+    const uint32_t given = (uint32_t)now;
+    if (!InDay(now)) {
+        Tell(m, DELAYGATE_MISUSE_NOW, -1, now);
+        return 0;
+    }
+    return SlotsLeastSleep(m, &given);
 }
 
 int ModelSlot(Model *m, int32_t pos, ModelTimerRef *ref) {
@@ -511,11 +588,11 @@ static void Pause(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
     if (!t->running) {
         return;
     }
-    if (t->of_days ? !TakeMoment(m, given ? &at : 0, pos, &now)
-                   : !Take(m, given ? &at : 0, pos, &now.reading)) {
+    if (t->of_days || ClockCounts(m) ? !TakeMoment(m, given ? &at : 0, pos, &now)
+                                     : !Take(m, given ? &at : 0, pos, &now.reading)) {
         return;
     }
-    t->kept = t->of_days ? LeftOfDays(t, DatedOf(m, &now)) : LeftAt(t, now.reading);
+    t->kept = t->of_days ? LeftOfDays(t, DatedOf(m, &now)) : LeftAt(t, now.reading % MODEL_DAY);
     t->running = 0;
     t->paused = 1; /* of_days kept: a delay of days resumes as one */
 }
@@ -525,7 +602,7 @@ static void Pause(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
  * than half a day is kept. */
 static void Resume(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
     const uint32_t at = given ? (uint32_t)*given : 0;
-    const int of_days = t->of_days || t->kept > MODEL_HALF_DAY;
+    const int of_days = t->of_days || t->kept > MODEL_HALF_DAY || ClockCounts(m);
     Moment now;
     if (!t->paused) {
         return;
@@ -593,10 +670,24 @@ int32_t ModelNow(Model *m) {
 
 int ModelUseClock(Model *m, int chosen, int32_t value) {
     const int before = m->clock.chosen;
+    if (!m->latest_known && m->clock.keeps_date) {
+        /* Nothing dated read yet: the time base's reading, with its day,
+         * becomes the latest, so that the chosen clock is dated as the
+         * base would date it. */
+        (void)Remember(m, BaseInstant(m));
+    }
+    if (chosen == MODEL_COUNTING) {
+        m->clock.count_instant = m->clock.count % CYCLE;
+    }
     m->clock.chosen = chosen;
     m->clock.chosen_value = value;
     m->clock.chosen_move_pending = 0;
     return before;
+}
+
+void ModelCountMoves(Model *m, uint32_t hundredths) {
+    m->clock.count += hundredths;
+    m->clock.count_instant = (uint32_t)((m->clock.count_instant + hundredths % CYCLE) % CYCLE);
 }
 
 void ModelChosenClockMoves(Model *m, int32_t later) {

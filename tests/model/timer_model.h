@@ -63,6 +63,15 @@ typedef struct ModelClock {
     int failing;
     int failure_keeps_second_start;
     int keeps_date;
+    /* The time base counts (the steady base): nothing steps it, so every
+     * timer is judged with the day. */
+    int counts;
+    /* A counting clock's count, and its instant in hundredths of the
+     * 32-day cycle, which its reads answer while it is chosen
+     * (MODEL_COUNTING). Installing it starts the instant from the count;
+     * from then on the instant moves on with the count, across its wrap. */
+    uint32_t count;
+    uint32_t count_instant;
     uint32_t last_good; /* 0 before any good read */
     int32_t last_good_day;
     int32_t reads; /* reads taken, good or failed */
@@ -112,6 +121,7 @@ int32_t ModelDelaygate(Model *m, int32_t pos, int32_t hsec);
 int32_t ModelEvery(Model *m, int32_t pos, int32_t hsec);
 int32_t ModelRemaining(Model *m, int32_t pos);
 int32_t ModelNextDue(Model *m);
+int32_t ModelNextDueAt(Model *m, int32_t now);
 /* DelaygateSlot: 1 with *ref for a slot in the table, 0 (and told) for
  * one out of range, where *ref becomes the NULL timer. */
 int ModelSlot(Model *m, int32_t pos, ModelTimerRef *ref);
@@ -138,13 +148,18 @@ void ModelResume(Model *m, int32_t pos);
 
 /* DelaygateUseClock. `chosen` is what the library is given: MODEL_NONE
  * (NULL), MODEL_CHOSEN (a clock that answers `value`) or MODEL_BASE_CLOCK
- * (a public clock of the time base). Answers the one it replaces. */
+ * (a public clock of the time base); or DelaygateUseCountClock with a
+ * counting clock, MODEL_COUNTING. Answers the one it replaces. */
 /* NOLINTBEGIN(cppcoreguidelines-macro-usage): C99 has no constexpr */
 #define MODEL_NONE 0
 #define MODEL_CHOSEN 1
 #define MODEL_BASE_CLOCK 2
+#define MODEL_COUNTING 3
 /* NOLINTEND(cppcoreguidelines-macro-usage) */
 int ModelUseClock(Model *m, int chosen, int32_t value);
+/* A counting clock's count moves on by `hundredths` (its reads answer the
+ * instant it reaches, whether or not it is chosen). */
+void ModelCountMoves(Model *m, uint32_t hundredths);
 /* The chosen clock's next read answers as before, the reads after it
  * `later` (in the day or not). */
 void ModelChosenClockMoves(Model *m, int32_t later);

@@ -1,0 +1,195 @@
+// A counting clock installed with DelaygateUseCountClock: every timer, a
+// delay of a second as much as one of days, ends at the first poll at or
+// after its point whatever the gap between polls, on slots and timers of
+// one's own, plain and status forms alike; the queries tell the true time
+// left; a late period answers one end and keeps its phase; the count's wrap
+// at 2^32 moves nothing. The count is the test's own variable.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "delaygate/delaygate.h"
+
+namespace {
+
+constexpr uint32_t kDay = 8640000;
+constexpr uint32_t kHour = 360000;
+constexpr uint32_t kMinute = 6000;
+
+uint32_t count = 0;
+uint32_t Count() { return count; }
+uint32_t OtherCount() { return count; }
+
+DelaygateTimer timer;
+
+class CountingClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        count = 0;
+        DelaygateTimerCancel(&timer);
+        for (int32_t pos = 0; pos < 4; ++pos) {
+            Delaygate(pos, 0);
+        }
+        (void)DelaygateUseCountClock(Count);
+        previous_ = DelaygateOnMisuse([](int32_t what, int32_t pos, int32_t value) {
+            ADD_FAILURE() << "misuse " << what << " slot " << pos << " value " << value;
+        });
+    }
+    void TearDown() override {
+        DelaygateOnMisuse(previous_);
+        (void)DelaygateUseCountClock(nullptr);
+    }
+
+private:
+    DelaygateMisuseHandler previous_ = nullptr;
+};
+
+// One way of polling a timer with a delay: the form a program would use for
+// that length.
+struct Form {
+    const char* name;
+    int32_t (*poll)(int32_t hsec);
+    int32_t (*remaining)();
+};
+
+int32_t ArmOrPoll(int32_t hsec) {
+    return hsec <= DELAYGATE_MAX_DELAY ? DelaygateTimerPoll(&timer, hsec)
+                                       : DelaygateTimerLong(&timer, hsec, 0, 0);
+}
+
+const Form kForms[] = {
+    {"own timer", ArmOrPoll, [] { return DelaygateTimerRemaining(&timer); }},
+    {"slot",
+     [](int32_t hsec) {
+         return hsec <= DELAYGATE_MAX_DELAY ? Delaygate(1, hsec) : DelaygateLong(1, hsec, 0, 0);
+     },
+     [] { return DelaygateRemaining(1); }},
+    {"status form",
+     [](int32_t hsec) {
+         return hsec <= DELAYGATE_MAX_DELAY ? DelaygateTimerStatus(&timer, hsec, 0, 0)
+                                            : DelaygateTimerLong(&timer, hsec, 0, 0);
+     },
+     [] { return DelaygateTimerRemaining(&timer); }},
+    {"At form with DelaygateNow",
+     [](int32_t hsec) {
+         const int32_t now = DelaygateNow();
+         return hsec <= DELAYGATE_MAX_DELAY ? DelaygateTimerPollAt(&timer, hsec, now)
+                                            : DelaygateTimerLong(&timer, hsec, now, DELAYGATE_POLL_AT);
+     },
+     [] { return DelaygateTimerRemainingAt(&timer, DelaygateNow()); }},
+};
+
+TEST_F(CountingClock, EveryDelayEndsAtTheFirstPollAtOrAfterItsPointWhateverTheGap) {
+    const uint32_t delays[] = {1, 100, kHour, kDay / 2, 2 * kDay, 15 * kDay};
+    const uint32_t gaps[] = {kHour * 121 / 10, 13 * kHour, 25 * kHour, kHour * 361 / 10, 15 * kDay};
+    const uint32_t starts[] = {20 * kHour, 0xFFFFFFFFU - 30 * kMinute, 0x7FFFFFFFU - kDay};
+    for (const Form& form : kForms) {
+        for (const uint32_t start : starts) {
+            for (const uint32_t hsec : delays) {
+                for (const uint32_t gap : gaps) {
+                    const std::string what = std::string(form.name) + ", " + std::to_string(hsec) +
+                                             " armed at count " + std::to_string(start) +
+                                             ", polled " + std::to_string(gap) + " later";
+                    count = start;
+                    ASSERT_EQ(form.poll(static_cast<int32_t>(hsec)), -1) << what << ": arms";
+                    count = start + gap; // the count may wrap
+                    const bool over = gap >= hsec;
+                    EXPECT_EQ(form.remaining(), over ? 0 : static_cast<int32_t>(hsec - gap)) << what;
+                    EXPECT_EQ(form.poll(static_cast<int32_t>(hsec)), over ? 0 : -1) << what;
+                    if (!over) {
+                        count = start + hsec - 1;
+                        EXPECT_EQ(form.poll(static_cast<int32_t>(hsec)), -1) << what << ", a hundredth early";
+                        count = start + hsec;
+                        EXPECT_EQ(form.poll(static_cast<int32_t>(hsec)), 0) << what << ", at its end";
+                    }
+                    DelaygateTimerCancel(&timer);
+                    Delaygate(1, 0);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CountingClock, ALatePeriodAnswersOneEndAndKeepsItsPhase) {
+    struct Case {
+        uint32_t period;
+        uint32_t late; // after the first end
+    };
+    const Case cases[] = {{kHour, 13 * kHour + 5 * kMinute},
+                          {50, 25 * kHour + 7},
+                          {kDay / 2, 3 * kDay + kHour},
+                          {2 * kDay, 13 * kHour}};
+    for (const Case& c : cases) {
+        const std::string what = "period " + std::to_string(c.period) + ", polled " +
+                                 std::to_string(c.late) + " after its first end";
+        const auto hsec = static_cast<int32_t>(c.period);
+        const uint32_t start = 0xFFFFFFFFU - kHour; // across the wrap too
+        count = start;
+        const auto every = [&] {
+            return c.period <= DELAYGATE_MAX_PERIOD ? DelaygateTimerEvery(&timer, hsec)
+                                                    : DelaygateTimerLong(&timer, hsec, 0, DELAYGATE_POLL_EVERY);
+        };
+        ASSERT_EQ(every(), -1) << what;
+        count = start + c.period + c.late;
+        EXPECT_EQ(every(), 0) << what << ": one end";
+        EXPECT_EQ(every(), -1) << what << ": and only one";
+        const uint32_t toNext = c.period - c.late % c.period;
+        EXPECT_EQ(DelaygateTimerRemaining(&timer), static_cast<int32_t>(toNext)) << what << ": on its phase";
+        count += toNext - 1;
+        EXPECT_EQ(every(), -1) << what << ": a hundredth before the next point";
+        count += 1;
+        EXPECT_EQ(every(), 0) << what << ": at the next point";
+        DelaygateTimerCancel(&timer);
+    }
+}
+
+TEST_F(CountingClock, ALoopSleepingOnNextDueWakesOnceForSixteenDays) {
+    count = 12345;
+    ASSERT_EQ(DelaygateLong(2, DELAYGATE_MAX_LONG, 0, 0), -1);
+    ASSERT_EQ(DelaygateTimerPoll(&timer, kHour), -1);
+    int wakeups = 0;
+    bool hourEnded = false;
+    bool daysEnded = false;
+    while (!daysEnded && wakeups < 10) {
+        const int32_t sleep = DelaygateNextDue();
+        const int32_t now = DelaygateNow();
+        const int32_t own = DelaygateTimersNextDueAt(&timer, 1, now);
+        ASSERT_GT(sleep, 0) << "wakeup " << wakeups;
+        ASSERT_EQ(DelaygateNextDueAt(now), sleep) << "the slots' next-due at the pass's reading";
+        count += static_cast<uint32_t>(hourEnded ? sleep : (own < sleep ? own : sleep));
+        ++wakeups;
+        if (!hourEnded) {
+            hourEnded = DelaygateTimerPoll(&timer, kHour) == 0;
+            ASSERT_TRUE(hourEnded) << "the hour ends when next-due says, at count " << count;
+        }
+        daysEnded = DelaygateLong(2, DELAYGATE_MAX_LONG, 0, 0) == 0;
+    }
+    EXPECT_TRUE(daysEnded);
+    EXPECT_EQ(count, 12345U + static_cast<uint32_t>(DELAYGATE_MAX_LONG)) << "ends exactly at its point";
+    EXPECT_EQ(wakeups, 2) << "one wakeup for the hour, one for the 16 days";
+}
+
+TEST_F(CountingClock, TheTimeOfDayRunsOnAcrossTheWrapOfTheCount) {
+    // 2^32 hundredths is not a whole number of days: the count's own
+    // remainder would jump there, and an end set before it would move.
+    count = 0xFFFFFFFFU - 99;
+    const int32_t before = DelaygateNow();
+    count += 200; // wraps
+    const int32_t after = DelaygateNow();
+    EXPECT_EQ((after - before + static_cast<int32_t>(kDay)) % static_cast<int32_t>(kDay), 200)
+        << "from " << before << " to " << after;
+    EXPECT_GE(after, 0);
+    EXPECT_LT(after, static_cast<int32_t>(kDay));
+}
+
+TEST_F(CountingClock, InstallingAnswersTheCountingClockReplaced) {
+    EXPECT_EQ(DelaygateUseCountClock(OtherCount), Count);
+    EXPECT_EQ(DelaygateUseCountClock(nullptr), OtherCount);
+    EXPECT_EQ(DelaygateUseCountClock(nullptr), nullptr) << "none was installed";
+    (void)DelaygateUseCountClock(Count);
+    EXPECT_NE(DelaygateUseClock(nullptr), nullptr) << "a chosen clock replaces the counting one";
+    EXPECT_EQ(DelaygateUseCountClock(Count), nullptr) << "the counting clock was gone";
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+// A counting clock read from several threads across the count's wrap: a
+// reader held with a count from before the wrap, while another counts the
+// wrap, neither loses the wrap nor counts it twice. The count is read after
+// the wraps' word is loaded, so a stale count never stores over a newer
+// word; the test holds one reader inside its read of the count to force
+// that interleaving.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "delaygate/delaygate.h"
+#include "hold.h"
+
+namespace {
+
+constexpr int32_t kDay = 8640000;
+
+std::atomic<uint32_t> count{0};
+Hold hold;
+thread_local bool holdMyRead = false;
+
+// The count, and for the thread that asks, a hold right after reading it.
+uint32_t HeldCount() {
+    const uint32_t read = count.load();
+    if (holdMyRead) {
+        hold.Point();
+    }
+    return read;
+}
+
+int32_t Since(int32_t from, int32_t to) { return ((to - from) % kDay + kDay) % kDay; }
+
+TEST(CountRace, AReaderHeldWithACountFromBeforeTheWrapNeitherLosesNorDoublesIt) {
+    count = 0xFFFFFF00U;
+    (void)DelaygateUseCountClock(HeldCount);
+    const int32_t before = DelaygateNow();
+    int32_t held = -1;
+    std::thread reader = StartHeld(hold, 1, [&held] {
+        holdMyRead = true;
+        held = DelaygateNow();
+    });
+    count = 0x100U; // 512 hundredths on, across the wrap
+    const int32_t across = DelaygateNow();
+    hold.Release();
+    reader.join();
+    const int32_t again = DelaygateNow();
+    (void)DelaygateUseCountClock(nullptr);
+    EXPECT_EQ(held, before) << "the held reader's count, dated as it was";
+    EXPECT_EQ(Since(before, across), 512) << "the wrap counted once: from " << before << " to " << across;
+    EXPECT_EQ(again, across) << "and not again after the held reader went on";
+}
+
+} // namespace
