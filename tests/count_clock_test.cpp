@@ -170,6 +170,93 @@ TEST_F(CountingClock, ALoopSleepingOnNextDueWakesOnceForSixteenDays) {
     EXPECT_EQ(wakeups, 2) << "one wakeup for the hour, one for the 16 days";
 }
 
+// A loop that sleeps until the count NextEnd gives, with two periods (50
+// and 300 hundredths) and a one-shot of 1000 that the pass collecting its
+// end re-arms: it wakes once per distinct end point, at the end's count,
+// never after it, across the count's wrap too.
+TEST_F(CountingClock, ALoopSleepingUntilTheNextEndWakesOncePerDistinctEnd) {
+    struct Start {
+        const char* what;
+        uint32_t count;
+        uint32_t stagger[3]; // when each timer is armed, from the start
+        int distinct;        // the distinct end points in 6000 hundredths
+    };
+    // Aligned: every end of 300 and 1000 falls on one of 50's (120).
+    // Staggered by 7 and 13: 300's 20 and 1000's 6 ends fall between.
+    const Start starts[] = {{"aligned", 1000, {0, 0, 0}, 120},
+                            {"staggered", 1000, {0, 7, 13}, 146},
+                            {"staggered across the wrap", 0xFFFFFFFFU - 2999, {0, 7, 13}, 146}};
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.what);
+        DelaygateTimer timers[3] = {DELAYGATE_TIMER_INIT, DELAYGATE_TIMER_INIT, DELAYGATE_TIMER_INIT};
+        const int32_t lengths[3] = {50, 300, 1000};
+        const uint32_t stop = start.count + 6000 + 13;
+        count = start.count;
+        int wakeups = 0;
+        int ends = 0;
+        uint32_t next[3] = {0, 0, 0}; // the count of each timer's next end
+        for (;;) {
+            const int32_t now = DelaygateNow();
+            for (int k = 0; k < 3; ++k) {
+                if (count - start.count < start.stagger[k]) {
+                    continue;
+                }
+                const int32_t answer = k == 2 ? DelaygateTimerPollAt(&timers[k], lengths[k], now)
+                                              : DelaygateTimerEveryAt(&timers[k], lengths[k], now);
+                if (answer == 0) {
+                    ASSERT_EQ(count, next[k]) << "timer " << k << " ended off its point";
+                    ++ends;
+                    if (k == 2) { // the one-shot, re-armed in the pass that collected it
+                        ASSERT_EQ(DelaygateTimerPollAt(&timers[k], lengths[k], now), -1);
+                    }
+                }
+                if (answer == 0 || next[k] == 0) {
+                    next[k] = count + static_cast<uint32_t>(lengths[k]);
+                }
+            }
+            uint32_t end = 0;
+            const int32_t left = DelaygateTimersNextEnd(timers, 3, &end);
+            ASSERT_GE(left, 0);
+            ASSERT_EQ(end, count + static_cast<uint32_t>(left)) << "the end's count: the count read and the time left";
+            uint32_t sooner = end;
+            for (int k = 0; k < 3; ++k) { // a timer not armed yet wakes the loop to arm it
+                if (next[k] == 0 && start.count + start.stagger[k] - count < sooner - count) {
+                    sooner = start.count + start.stagger[k];
+                }
+            }
+            if (sooner - start.count > stop - start.count) {
+                break;
+            }
+            count = sooner;
+            ++wakeups;
+        }
+        EXPECT_EQ(wakeups, start.distinct + 2 * (start.stagger[1] != 0 ? 1 : 0))
+            << "one per distinct end point, and one to arm each staggered timer";
+        EXPECT_EQ(ends, 120 + 20 + 6);
+    }
+}
+
+TEST_F(CountingClock, TheNextEndOfADelayOfDaysAndWithoutACountingClock) {
+    // Sixteen days: the true time left, and its count across the wrap.
+    count = 0xFFFFFFFFU - 99;
+    ASSERT_EQ(DelaygateLong(3, DELAYGATE_MAX_LONG, 0, 0), -1);
+    uint32_t end = 0;
+    EXPECT_EQ(DelaygateNextEnd(&end), DELAYGATE_MAX_LONG);
+    EXPECT_EQ(end, 0xFFFFFFFFU - 99 + static_cast<uint32_t>(DELAYGATE_MAX_LONG));
+    EXPECT_EQ(DelaygateNextEnd(nullptr), DELAYGATE_MAX_LONG) << "with nowhere to store the end";
+    count = end;
+    EXPECT_EQ(DelaygateNextEnd(&end), 0) << "due at its count";
+    EXPECT_EQ(DelaygateLong(3, DELAYGATE_MAX_LONG, 0, 0), 0);
+    end = 7;
+    EXPECT_EQ(DelaygateNextEnd(&end), -1) << "none runs";
+    EXPECT_EQ(end, 7U) << "and nothing is stored";
+    // The base's clock: the answer as next-due gives it, and no count.
+    (void)DelaygateUseCountClock(nullptr);
+    ASSERT_EQ(DelaygateTimerPoll(&timer, 500), -1);
+    EXPECT_EQ(DelaygateTimersNextEnd(&timer, 1, &end), DelaygateTimersNextDueAt(&timer, 1, DelaygateNow()));
+    EXPECT_EQ(end, 7U) << "no count to give";
+}
+
 TEST_F(CountingClock, TheTimeOfDayRunsOnAcrossTheWrapOfTheCount) {
     // 2^32 hundredths is not a whole number of days: the count's own
     // remainder would jump there, and an end set before it would move.

@@ -341,6 +341,31 @@ DELAYGATE_API DelaygateClock DelaygateUseClock(DelaygateClock clock);
 typedef uint32_t (*DelaygateCountClock)(void); /* NOLINT(modernize-redundant-void-arg): C */
 DELAYGATE_API DelaygateCountClock DelaygateUseCountClock(DelaygateCountClock clock);
 
+/* The next end as a point of the counting clock, for a firmware that
+ * sleeps until a count. DelaygateTimersNextEnd reads the clock once and
+ * answers, as DelaygateTimersNextDueAt would at that reading, the
+ * hundredths to the earliest end among `count` timers of one's own: 0
+ * when one is due, -1 when none runs. Where a counting clock is installed
+ * and one runs, it also stores in *end (unless NULL) the count at which
+ * that end comes: the count read plus the answer, wrapping at 2^32, so
+ * that a port wakes at the start of that hundredth of its own count and
+ * never works out how much of the current one has gone. A timer of days
+ * counts by its true time left. DelaygateNextEnd does the same over the
+ * numbered slots. Where no counting clock is installed, they answer as
+ * the NextDueAt forms at DelaygateNow() and store nothing. The reading
+ * becomes the latest, as DelaygateNow's. A NULL `timers` with a count
+ * above 0 is misuse (DELAYGATE_MISUSE_NULL_TIMER, told with -1 and 0) and
+ * answers 0.
+ *
+ * The pass that collects an end re-arms what should run again: a delay
+ * that ends answers 0 and goes idle, and an idle timer has no end, so a
+ * sleeping loop polls it once more in that pass, before it asks for the
+ * next end; left to the next pass, it waits idle until some other end
+ * wakes the loop. A period re-arms itself on its end. */
+DELAYGATE_API int32_t DelaygateTimersNextEnd(const DelaygateTimer *timers, int32_t count,
+                                             uint32_t *end);
+DELAYGATE_API int32_t DelaygateNextEnd(uint32_t *end);
+
 /* The local time of day: ClockHundredths(ReadClock()). Everywhere. */
 DELAYGATE_API int32_t DelaygateLocalClock(void);
 

@@ -145,6 +145,16 @@ bool delaygate::TakeMoment(How how, uint32_t now, int32_t pos, Moment* moment) {
     return true;
 }
 
+bool delaygate::CountMoment(uint32_t* count, Moment* moment) {
+    if (!CountClockInstalled()) {
+        return false;
+    }
+    const uint32_t dated = CountDatedOf(count);
+    Remember(dated);
+    *moment = Moment{dated, true};
+    return true;
+}
+
 uint32_t delaygate::DatedOf(Moment* moment) {
     if (!moment->dated) {
         moment->reading = Place(moment->reading);

@@ -206,28 +206,35 @@ int32_t delaygate::RemainingOf(const uint32_t* word, How how, uint32_t now, int3
 }
 
 int32_t delaygate::LeastLeft(const DelaygateTimer* timers, uint32_t count, How how, uint32_t now) {
+    for (uint32_t k = 0; k < count; ++k) {
+        if (IsRunning(LoadWord(&timers[k].state_))) {
+            // A moment where a timer of days could run: it gives the time
+            // of day too, so that one reading serves every timer.
+            Moment moment{};
+            if (!ReadMoment(how, now, kOwnTimer, Linked(&TakeMoment), &moment)) {
+                return 0;
+            }
+            return LeastLeftAt(timers + k, count - k, &moment);
+        }
+    }
+    return -1;
+}
+
+int32_t delaygate::LeastLeftAt(const DelaygateTimer* timers, uint32_t count, Moment* moment) {
     uint32_t least = kLongest + 1; // more than any time left
-    bool haveReading = false;
-    // A moment where a timer of days could run: it gives the time of day
-    // too, so that one reading serves every timer.
+    bool any = false;
     const bool days = Linked(&TakeMoment);
-    Moment moment{};
     for (uint32_t k = 0; k < count; ++k) {
         const uint32_t word = LoadWord(&timers[k].state_);
         if (!IsRunning(word)) {
             continue;
         }
-        if (!haveReading) {
-            if (!ReadMoment(how, now, kOwnTimer, days, &moment)) {
-                return 0;
-            }
-            haveReading = true;
-        }
-        const uint32_t left = IsOfDays(word) && days ? LeftOfDaysAt(word, &moment, true)
-                                                     : LeftOf(word, TimeOfDay(moment.reading));
+        const uint32_t left = IsOfDays(word) && days ? LeftOfDaysAt(word, moment, true)
+                                                     : LeftOf(word, TimeOfDay(moment->reading));
         least = left < least ? left : least;
+        any = true;
     }
-    return haveReading ? static_cast<int32_t>(least) : -1;
+    return any ? static_cast<int32_t>(least) : -1;
 }
 
 extern "C" int32_t DelaygateTimerPoll(DelaygateTimer* timer, int32_t hsec) {

@@ -282,6 +282,23 @@ uint32_t RunningWord(Moment* moment, uint32_t ahead, bool ofDays);
 // sleeps on the answer wakes.
 int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, How how, uint32_t now);
 
+// LeastLeft at a moment already taken.
+int32_t LeastLeftAt(const DelaygateTimer* timers, uint32_t count, Moment* moment);
+
+// A dated reading of the installed counting clock, which becomes the
+// latest (as TakeMoment's), with the count it was read from in *count.
+// False, having read nothing, where no counting clock is installed.
+// Defined beside the code for days (long_timer.cpp), which installing a
+// counting clock links.
+bool CountMoment(uint32_t* count, Moment* moment) DELAYGATE_WEAK_REFERENCE;
+
+// The next end over timers[0 .. count - 1] as the public NextEnd forms
+// give it: the least time left at one reading, and where a counting clock
+// is installed and a timer runs, the count of that end in *end (unless
+// NULL). Defined in next_end.cpp; the slots' form is a file of its own
+// (slot_next_end.cpp), so that neither links the other's timers.
+int32_t NextEndOf(const DelaygateTimer* timers, uint32_t count, uint32_t* end);
+
 // Hundredths left of a timer, with readings as `how` and `now` say (at
 // most one), reading the clock only for a
 // timer that runs: the time a paused timer keeps, whatever the reading; 0

@@ -102,6 +102,15 @@ inline DelaygateClock Chosen() { return Linked(&chosenClock) ? LoadPointer(&chos
 // the same reading as a dated one.
 int32_t CountTimeOfDay() DELAYGATE_WEAK_REFERENCE;
 uint32_t CountDated() DELAYGATE_WEAK_REFERENCE;
+// CountDated, with the count it was read from in *count: one reading.
+uint32_t CountDatedOf(uint32_t* count) DELAYGATE_WEAK_REFERENCE;
+
+// Whether a counting clock is installed: CountTimeOfDay stands in the
+// chosen clock's place (an unlinked one has no address to compare).
+inline bool CountClockInstalled() {
+    const DelaygateClock chosen = Chosen();
+    return chosen != nullptr && chosen == &CountTimeOfDay;
+}
 
 // Whether the clock the library reads now keeps a date: the build's base
 // where it does and no clock is chosen, or a counting clock.

@@ -20,7 +20,7 @@ uint32_t wraps;
 
 } // namespace
 
-uint32_t delaygate::CountDated() {
+uint32_t delaygate::CountDatedOf(uint32_t* counted) {
     const DelaygateCountClock clock = LoadPointer(&countClock);
     uint32_t seen = LoadWord(&wraps);
     for (;;) {
@@ -31,8 +31,14 @@ uint32_t delaygate::CountDated() {
         if (next != seen && !CompareExchangeWord(&wraps, &seen, next)) {
             continue; // another reader counted it: judge again
         }
+        *counted = count;
         return CountDatedAt(next, count);
     }
+}
+
+uint32_t delaygate::CountDated() {
+    uint32_t count = 0;
+    return CountDatedOf(&count);
 }
 
 int32_t delaygate::CountTimeOfDay() { return static_cast<int32_t>(TimeOfDay(CountDated())); }

@@ -27,6 +27,12 @@ int main(void) {
     seen = DelaygateTimerLong(&blink, 2 * DELAYGATE_HUNDREDTHS_PER_DAY, 0, DELAYGATE_POLL_EVERY);
 #elif FEATURE == 7
     (void)DelaygateUseCountClock(Count);
+#elif FEATURE == 8
+    {
+        uint32_t end = 0;
+        (void)DelaygateUseCountClock(Count);
+        seen = DelaygateTimersNextEnd(&settle, 1, &end);
+    }
 #endif
     (void)Clock;
     (void)Count;

@@ -425,6 +425,9 @@ static int Step(Run *run) {
         Below(run, 4) == 0 ? (int32_t)DIFF_CLOCK_STEP : (int32_t)Below(run, DIFF_CLOCK_STEP);
     int32_t got = 0;
     int32_t want = 0;
+    /* The count a NextEnd form stores: one neither side would store. */
+    uint32_t gotEnd = 0xA5A5A5A5U;
+    uint32_t wantEnd = 0xA5A5A5A5U;
     Begin(run, op);
     switch (op) {
     case DIFF_DELAYGATE:
@@ -554,7 +557,8 @@ static int Step(Run *run) {
             ModelResume(m, run->step.target);
         }
         break;
-    case DIFF_TIMERS_NEXT_DUE_AT: {
+    case DIFF_TIMERS_NEXT_DUE_AT:
+    case DIFF_TIMERS_NEXT_END: {
         /* A run of the driver's own timers, none (count 0 or less), or a
          * NULL array with any count. */
         const int32_t first = (int32_t)Below(run, MODEL_OWN_TIMERS);
@@ -562,11 +566,20 @@ static int Step(Run *run) {
         const int32_t count = (int32_t)Below(run, (uint32_t)(MODEL_OWN_TIMERS - first) + 2) - 1;
         run->step.target = null ? -999 : -1001 - first;
         run->step.hsec = count;
+        if (op == DIFF_TIMERS_NEXT_END) {
+            got = DelaygateTimersNextEnd(null ? 0 : &run->own[first], count, &gotEnd);
+            want = ModelTimersNextEnd(m, null ? -1 : first, count, &wantEnd);
+            break;
+        }
         run->step.now = ChooseNow(run);
         got = DelaygateTimersNextDueAt(null ? 0 : &run->own[first], count, run->step.now);
         want = ModelTimersNextDueAt(m, null ? -1 : first, count, run->step.now);
         break;
     }
+    case DIFF_NEXT_END:
+        got = DelaygateNextEnd(&gotEnd);
+        want = ModelNextEnd(m, &wantEnd);
+        break;
     case DIFF_CLOCK_STEP:
         StepClock(run);
         run->step.now = (int32_t)run->model.clock.now;
@@ -584,8 +597,8 @@ static int Step(Run *run) {
     }
     /* A run that touched more slots than the model follows is the
      * driver's fault: say so as a disagreement of its own. */
-    return Differ(run, 0, got, want) || ReportsDiffer(run) ||
-           Differ(run, -1, m->overflow, 0);
+    return Differ(run, 0, got, want) || Differ(run, -2, (int32_t)gotEnd, (int32_t)wantEnd) ||
+           ReportsDiffer(run) || Differ(run, -1, m->overflow, 0);
 }
 
 /* After each step: every timer the run uses has the time left the model

@@ -485,27 +485,63 @@ static uint32_t Sleep(Model *m, const ModelTimer *t, Moment *now) {
     return left > MODEL_HALF_DAY && !ClockKeepsDate(m) ? MODEL_HALF_DAY : left;
 }
 
-/* The least sleep over the running timers among `timers`: one reading,
- * taken only if one runs; -1 when none runs, 0 when the read is
- * refused. */
-static int32_t LeastSleep(Model *m, ModelTimer *const *timers, int count, const uint32_t *given) {
+/* The least sleep over the running timers among `timers` at `now`; -1
+ * when none runs. */
+static int32_t LeastSleepAt(Model *m, ModelTimer *const *timers, int count, Moment *now) {
     int k = 0;
     int32_t least = -1;
-    Moment now;
     for (k = 0; k < count; ++k) {
-        const ModelTimer *t = timers[k];
-        if (t->running) {
-            int32_t left = 0;
-            if (least < 0 && !TakeMoment(m, given, -1, &now)) {
-                return 0;
-            }
-            left = (int32_t)Sleep(m, t, &now);
+        if (timers[k]->running) {
+            const int32_t left = (int32_t)Sleep(m, timers[k], now);
             if (least < 0 || left < least) {
                 least = left;
             }
         }
     }
     return least;
+}
+
+/* The least sleep over the running timers among `timers`: one reading,
+ * taken only if one runs; -1 when none runs, 0 when the read is
+ * refused. */
+static int32_t LeastSleep(Model *m, ModelTimer *const *timers, int count, const uint32_t *given) {
+    int k = 0;
+    Moment now;
+    for (k = 0; k < count; ++k) {
+        if (timers[k]->running) {
+            if (!TakeMoment(m, given, -1, &now)) {
+                return 0;
+            }
+            return LeastSleepAt(m, timers, count, &now);
+        }
+    }
+    return -1;
+}
+
+/* The next end at one reading. On a counting clock: the count's reading
+ * with its day (the latest from then on), and where a timer runs, the
+ * count of its end in *end, the count read plus the sleep. Else next-due
+ * at a pass's reading, which a refused read answers with 0; *end is left
+ * as it is. */
+static int32_t NextEnd(Model *m, ModelTimer *const *timers, int count, uint32_t *end) {
+    Moment now;
+    int32_t left = 0;
+    if (m->clock.chosen != MODEL_COUNTING) {
+        const int32_t reading = ModelNow(m);
+        uint32_t given = 0;
+        if (reading < 0) {
+            return 0;
+        }
+        given = (uint32_t)reading;
+        return LeastSleep(m, timers, count, &given);
+    }
+    now.reading = Remember(m, m->clock.count_instant);
+    now.dated = 1;
+    left = LeastSleepAt(m, timers, count, &now);
+    if (left >= 0) {
+        *end = m->clock.count + (uint32_t)left;
+    }
+    return left;
 }
 
 /* The least sleep over the slots the run touched (untouched ones are idle). */
@@ -752,6 +788,28 @@ int32_t ModelTimersNextDueAt(Model *m, int32_t first, int32_t count, int32_t now
         timers[k] = &m->own[first + k];
     }
     return LeastSleep(m, timers, count > 0 ? count : 0, &given);
+}
+
+int32_t ModelNextEnd(Model *m, uint32_t *end) {
+    ModelTimer *timers[MODEL_TRACKED_SLOTS];
+    int k = 0;
+    for (k = 0; k < m->slot_count; ++k) {
+        timers[k] = &m->slots[k].timer;
+    }
+    return NextEnd(m, timers, m->slot_count, end);
+}
+
+int32_t ModelTimersNextEnd(Model *m, int32_t first, int32_t count, uint32_t *end) {
+    ModelTimer *timers[MODEL_OWN_TIMERS];
+    int32_t k = 0;
+    if (first < 0 && count > 0) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
+        return 0;
+    }
+    for (k = 0; k < count; ++k) {
+        timers[k] = &m->own[first + k];
+    }
+    return NextEnd(m, timers, count > 0 ? count : 0, end);
 }
 
 /* A status: running while the poll answers -1; over when it took the end
