@@ -1,0 +1,79 @@
+/*
+ * A firmware that sleeps until its next end, on an Arm CMSDK dual timer
+ * (QEMU's mps2-an385, Arm's MPS2 boards), with the port in src/cmsdk: a
+ * blink every half second, a report every three seconds and a watchdog
+ * kick ten seconds after the last one. The core halts between ends and
+ * wakes once per distinct end point, at the start of its hundredth.
+ *
+ * Build it with the library for Cortex-M3 and its board's start-up, e.g.
+ * as scripts/check-bare-metal does:
+ *   arm-none-eabi-gcc -mcpu=cortex-m3 -mthumb -Os -nostartfiles -T <board.ld> \
+ *     -I include -I src/cmsdk examples/cmsdk_sleeping_firmware.c src/cmsdk/cmsdk_clock.c \
+ *     <build>/src/libdelaygate.a -lgcc
+ */
+#include <stdint.h>
+
+#include "cmsdk_clock.h"
+#include "delaygate/delaygate.h"
+
+extern uint32_t __StackTop;
+int main(void);
+
+void Reset(void);
+void Reset(void) {
+    (void)main();
+    for (;;) {
+    }
+}
+
+static void Fault(void) {
+    for (;;) {
+    }
+}
+
+/* The vector table: the dual timer's interrupt is the port's. */
+__attribute__((section(".vectors"), used)) static void (*const vectors[16 + CMSDK_DUAL_TIMER_IRQ + 1])(void) = {
+    (void (*)(void))&__StackTop, Reset, Fault, Fault, Fault, Fault, Fault, 0, 0, 0, 0,
+    Fault, Fault, 0, Fault, Fault,
+    [16 + CMSDK_DUAL_TIMER_IRQ] = CmsdkDualTimerHandler,
+};
+
+/* The library's bare-metal base is the application's ReadClock; with a
+ * counting clock installed it is never read. */
+ClockReading ReadClock(void) {
+    const ClockReading midnight = {0, 0, 0, 0};
+    return midnight;
+}
+
+volatile uint32_t blinks, reports, kicks; /* what the firmware would do */
+
+int main(void) {
+    enum { BLINK, REPORT, WATCHDOG, TIMERS };
+    static DelaygateTimer timers[TIMERS];
+    CmsdkClockStart(0xFFFFFFFFU);
+    (void)DelaygateUseCountClock(CmsdkClockCount);
+    for (;;) {
+        uint32_t end = 0;
+        int32_t left;
+        int32_t now;
+        /* Masked from the pass to the halt: an end that comes meanwhile
+         * pends its interrupt, which ends the halt at once. */
+        __asm__ volatile("cpsid i" : : : "memory");
+        now = DelaygateNow();
+        if (DelaygateTimerEveryAt(&timers[BLINK], 50, now) == 0) {
+            blinks = blinks + 1U;
+        }
+        if (DelaygateTimerEveryAt(&timers[REPORT], 300, now) == 0) {
+            reports = reports + 1U;
+        }
+        if (DelaygateTimerPollAt(&timers[WATCHDOG], 1000, now) == 0) {
+            kicks = kicks + 1U;
+            /* A delay that ended is idle: re-armed in this pass, or no end
+             * of it would wake the next. */
+            (void)DelaygateTimerPollAt(&timers[WATCHDOG], 1000, now);
+        }
+        left = DelaygateTimersNextEnd(timers, TIMERS, &end); /* before `end` is read */
+        (void)CmsdkSleepUntil(left, end);
+        __asm__ volatile("cpsie i" : : : "memory"); /* the wake-up's interrupt runs here */
+    }
+}
