@@ -63,6 +63,13 @@ inline int32_t Unnumbered(const uint32_t* /*word*/) { return kOwnTimer; }
     if (Missing(timer, hsec) || BadNow(kOwnTimer, now)) {
         return kFalse;
     }
+    // A sleeping loop's pass polls every timer of days at the reading it
+    // just took: one that runs on is answered here, the inline check's
+    // counterpart for words of days.
+    if (Linked(&RunsOnAtLatest) && WithinHalfADay(hsec) &&
+        RunsOnAtLatest(&timer->state_, static_cast<uint32_t>(now))) {
+        return kTrue;
+    }
     return Poll(&timer->state_, hsec, how, Unnumbered, static_cast<uint32_t>(now));
 }
 

@@ -231,6 +231,14 @@ struct Moment {
     bool dated;
 };
 
+// Whether the word is one of days that runs on at `now` when `now` is the
+// time of day of the latest dated reading (as it is for the pass that
+// took it with DelaygateNow): judged at that reading as it stands, which
+// is what a poll at `now` would date it to, so that such a poll answers
+// -1 and stores nothing without the poll body. False for anything else:
+// the poll body judges it. Reads no clock.
+bool RunsOnAtLatest(const uint32_t* word, uint32_t now) DELAYGATE_WEAK_REFERENCE;
+
 // A moment for an operation on slot pos: the `now` given, or a dated
 // reading of the clock (the time base's own where it keeps a date; else a
 // time of day dated beside the latest dated reading the library saw),

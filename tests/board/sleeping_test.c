@@ -86,10 +86,10 @@ static uint32_t measured;     /* calls measured */
 #endif
 static uint32_t Instructions(uint32_t ticks) { return ticks * 40U / (1U << ICOUNT_SHIFT); }
 
-/* The budget the board test holds: 1.7 measures 1235 aligned and 1214
+/* The budget the board test holds: 1.7 measures 1085 aligned and 1029
  * staggered, every timer being one of days on a counting clock; the aim is
  * 350. */
-#define INSTRUCTION_BUDGET 1300U
+#define INSTRUCTION_BUDGET 1150U
 
 static void Calibrate(void) {
     uint32_t k;
