@@ -148,11 +148,8 @@ bool delaygate::TakeMoment(How how, uint32_t now, int32_t pos, Moment* moment) {
 bool delaygate::RunsOnAtLatest(const uint32_t* word, uint32_t now) {
     const uint32_t kept = LoadWord(&latest);
     const uint32_t seen = LoadWord(word);
-    if (!IsOfDays(seen) || (kept & kKnown) == 0 || TimeOfDay(kept) != now) {
-        return false;
-    }
-    const uint32_t span = Span(kept & kDatedBits, EndOf(seen));
-    return span != 0 && span <= kLongest;
+    return IsOfDays(seen) && (kept & kKnown) != 0 && TimeOfDay(kept) == now &&
+           LeftOfDays(seen, kept & kDatedBits) != 0;
 }
 
 bool delaygate::CountMoment(uint32_t* count, Moment* moment) {

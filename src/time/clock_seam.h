@@ -105,25 +105,25 @@ uint32_t CountDated() DELAYGATE_WEAK_REFERENCE;
 // CountDated, with the count it was read from in *count: one reading.
 uint32_t CountDatedOf(uint32_t* count) DELAYGATE_WEAK_REFERENCE;
 
-// Whether a counting clock is installed: CountTimeOfDay stands in the
-// chosen clock's place (an unlinked one has no address to compare).
-inline bool CountClockInstalled() {
-    const DelaygateClock chosen = Chosen();
-    return chosen != nullptr && chosen == &CountTimeOfDay;
-}
+// Whether `chosen` is the counting clock's stand-in (an unlinked one has
+// no address, and NULL is the build's base).
+inline bool IsCountClock(DelaygateClock chosen) { return chosen != nullptr && chosen == &CountTimeOfDay; }
+
+// Whether a counting clock is installed.
+inline bool CountClockInstalled() { return IsCountClock(Chosen()); }
 
 // Whether the clock the library reads now keeps a date: the build's base
 // where it does and no clock is chosen, or a counting clock.
 inline bool ClockKeepsDate() {
     const DelaygateClock chosen = Chosen();
-    return chosen == nullptr ? BaseKeepsDate() : chosen == &CountTimeOfDay;
+    return chosen == nullptr ? BaseKeepsDate() : IsCountClock(chosen);
 }
 
 // Whether the clock the library reads now counts (see BaseCounts): the
 // build's base where it does and no clock is chosen, or a counting clock.
 inline bool ClockCounts() {
     const DelaygateClock chosen = Chosen();
-    return chosen == nullptr ? BaseCounts() : chosen == &CountTimeOfDay;
+    return chosen == nullptr ? BaseCounts() : IsCountClock(chosen);
 }
 
 // A dated reading of the clock the library reads now, where
