@@ -86,6 +86,14 @@ static uint32_t measured;     /* calls measured */
 #endif
 static uint32_t Instructions(uint32_t ticks) { return ticks * 40U / (1U << ICOUNT_SHIFT); }
 
+/* The drift the run allows, in counts of the clock (640 ns each): one
+ * count, and the clock's counts in the two instructions at which the
+ * clock and the reference are read, at the start and at the end. Under
+ * shift=6 an instruction is a tenth of a count, so one count; under the
+ * spinning build's shift=10 an instruction spans 1.6 counts, which the
+ * readings cannot resolve. */
+#define DRIFT_ALLOWED (1L + (long)(2UL * (1UL << ICOUNT_SHIFT) / 640UL))
+
 /* The budget the board test holds: 1.7 measures 1085 aligned and 1029
  * staggered, every timer being one of days on a counting clock; the aim is
  * 350. */
@@ -243,7 +251,8 @@ static void Run(const char *name, const uint32_t *stagger) {
               (long)(expected + arming + runWraps));
         Check(late == 0U, "hundredths late", (long)late, 0);
         Check(ends == 120U + 20U + 6U, "ends", (long)ends, 146);
-        Check(drift >= -1 && drift <= 1, "drift in counts", drift, 0);
+        Check(drift >= -DRIFT_ALLOWED && drift <= DRIFT_ALLOWED, "drift in counts (the bound either way)", drift,
+              DRIFT_ALLOWED);
         Check(instructions <= INSTRUCTION_BUDGET, "library instructions a wakeup", (long)instructions,
               INSTRUCTION_BUDGET);
     }
