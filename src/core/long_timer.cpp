@@ -130,10 +130,12 @@ bool delaygate::TakeMoment(How how, uint32_t now, int32_t pos, Moment* moment) {
         *moment = Moment{now, false};
         return true;
     }
-    uint32_t dated = 0;
-    if (ClockKeepsDate()) {
-        dated = ClockDated();
-    } else {
+    if ((how & kHeldDated) != 0) {
+        *moment = Moment{now, true}; // the latest already
+        return true;
+    }
+    uint32_t dated = ClockDatedIfKept();
+    if (dated == kNoDay) {
         const uint32_t reading = DayReading(0, 0, pos);
         if (reading >= kHundredthsPerDay) {
             return false; // told
@@ -151,6 +153,26 @@ bool delaygate::RunsOnAtLatest(const uint32_t* word, uint32_t now) {
     return IsOfDays(seen) && (kept & kKnown) != 0 && TimeOfDay(kept) == now &&
            LeftOfDays(seen, kept & kDatedBits) != 0;
 }
+
+#if DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY // kBaseCounts: the only builds that call it
+int32_t delaygate::PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
+    const uint32_t seen = LoadWord(word);
+    if (IsOfDays(seen) && WithinHalfADay(hsec) && !IsGiven(how)) {
+        const uint32_t dated = ClockDatedIfKept();
+        if (dated != kNoDay) { // else a clock of the time of day alone: PollFully reads it, and may refuse it
+            Remember(dated);
+            if (LeftOfDays(seen, dated) != 0) {
+                return kStatusRunning;
+            }
+            const int32_t answer = PollOfDays(word, hsec, static_cast<How>(how | kHeldDated), pos, dated);
+            if (answer != kPollAgain) {
+                return answer;
+            }
+        }
+    }
+    return PollFully(word, hsec, how, pos, now);
+}
+#endif
 
 bool delaygate::CountMoment(uint32_t* count, Moment* moment) {
     if (!CountClockInstalled()) {
@@ -239,7 +261,7 @@ int32_t delaygate::PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos
     const bool rearms = (how & DELAYGATE_POLL_EVERY) != 0 && WithinHalfADay(hsec);
     const uint32_t period = rearms ? static_cast<uint32_t>(hsec) : 0;
     // A word of days is judged by a dated reading of the clock, taken
-    // afresh, or by the `now` given.
+    // afresh (or held: the poll took it already), or by the `now` given.
     Moment moment{};
     if (!TakeMoment(how, now, pos, &moment)) {
         return Refusal(how);

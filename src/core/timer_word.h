@@ -101,7 +101,7 @@ inline uint32_t LeftOf(uint32_t word, uint32_t reading) {
 // Hundredths left of a word of days at dated reading `dated`: its end lies
 // ahead while the span to it is at most the longest delay; a span beyond
 // that is an end passed, by less than 16 days.
-inline uint32_t LeftOfDays(uint32_t word, uint32_t dated) {
+[[gnu::always_inline]] inline uint32_t LeftOfDays(uint32_t word, uint32_t dated) {
     const uint32_t span = Span(dated, EndOf(word));
     return span <= kLongest ? span : 0;
 }
@@ -124,6 +124,11 @@ inline uint32_t AheadOnPhase(uint32_t late, uint32_t period) {
 // is `now`, which the poll's short path took from the clock already.
 constexpr How kHeldReading = 0x40;
 static_assert((kPollFlags & kHeldReading) == 0 && kHeldReading != kAnswersStatus, "a flag of its own");
+// With kHeldDated, the moment a poll of a word of days takes is `now`, a
+// dated reading of the clock that the poll took already (PollOnClock) and
+// made the latest: one reading serves the whole poll.
+constexpr How kHeldDated = 0x20;
+static_assert(((kPollFlags | kHeldReading | kAnswersStatus) & kHeldDated) == 0, "a flag of its own");
 
 inline bool IsGiven(How how) { return (how & DELAYGATE_POLL_AT) != 0; }
 
@@ -172,13 +177,38 @@ inline bool Common(uint32_t seen, int32_t hsec) {
     return (seen & ~kDeadlineBits) == kRunning && WithinHalfADay(hsec);
 }
 
+// A poll, with readings as `how` and `now` say, of the timer whose word
+// runs a delay or period of days, as PollFully would poll it with the same
+// hsec; and where the clock counts, of any timer with a valid delay or
+// period (1 .. half a day), armed as a word of days and judged by dated
+// readings, so that it ends at its point whatever the gap between polls.
+// Answers kPollAgain, having changed nothing, when another poll made the
+// word something else, and, having read nothing, for a word not of days
+// that is not its to poll: PollFully then polls it from the top.
+constexpr int32_t kPollAgain = 2;
+int32_t PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos,
+                   uint32_t now) DELAYGATE_WEAK_REFERENCE;
+// Whether the build's base is a steady one (the steady base on hosts, where
+// every timer is one of days; millis() on Arduino, where timers of days
+// run beside plain deadlines): its polls go first to PollOnClock, where
+// the code for days is linked. No other build carries that choice.
+constexpr bool kBaseCounts = DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY;
+// PollFully, first for a poll on the clock of a word of days with a valid
+// delay or period: one that runs on at a dated reading of the clock, taken
+// now and made the latest, is answered -1 from that reading and a span,
+// storing nothing, the inline check's counterpart for words of days; one
+// that has ended is polled on from the same reading. Anything else goes
+// to PollFully. Defined beside the code for days, only where kBaseCounts.
+int32_t PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos,
+                    uint32_t now) DELAYGATE_WEAK_REFERENCE;
 // A poll: the short path, then the whole way. A running timer whose
 // deadline lies ahead costs one load, one reading (the clock's, or with
 // DELAYGATE_POLL_AT the `now` given, which the caller checked) and one
 // comparison; a cancel, one store. Anything else goes the
 // whole way, starting from the reading taken, so that the poll reads the
 // clock as often as the whole way alone would. `pos(word)` names the
-// timer for a misuse report, asked only off the short path.
+// timer for a misuse report, asked only off the short path. On a steady
+// base the whole way starts at PollOnClock (kBaseCounts).
 template <typename Pos>
 [[gnu::always_inline]] inline int32_t Poll(uint32_t* word, int32_t hsec, How how, Pos pos, uint32_t now) {
     if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
@@ -187,7 +217,7 @@ template <typename Pos>
     }
     const uint32_t seen = LoadWord(word);
     if (!Common(seen, hsec)) {
-        return PollFully(word, hsec, how, pos(word), now);
+        return (kBaseCounts && Linked(&PollOnClock) ? PollOnClock : PollFully)(word, hsec, how, pos(word), now);
     }
     const uint32_t reading = IsGiven(how) ? now : NowHundredths();
     if (reading < kHundredthsPerDay && AheadOf(seen, reading)) {
@@ -260,18 +290,6 @@ static inline bool ReadMoment(How how, uint32_t now, int32_t pos, bool dated, Mo
 // The moment's dated reading: a time of day is placed within half a day
 // of the latest dated reading, and becomes the latest.
 uint32_t DatedOf(Moment* moment);
-
-// A poll, with readings as `how` and `now` say, of the timer whose word
-// runs a delay or period of days, as PollFully would poll it with the same
-// hsec; and where the clock counts, of any timer with a valid delay or
-// period (1 .. half a day), armed as a word of days and judged by dated
-// readings, so that it ends at its point whatever the gap between polls.
-// Answers kPollAgain, having changed nothing, when another poll made the
-// word something else, and, having read nothing, for a word not of days
-// that is not its to poll: PollFully then polls it from the top.
-constexpr int32_t kPollAgain = 2;
-int32_t PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos,
-                   uint32_t now) DELAYGATE_WEAK_REFERENCE;
 
 // What is left of a timer of days at `moment`; for a loop that sleeps on
 // it (`sleep`), at most half a day where the clock keeps no date, the

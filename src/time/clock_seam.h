@@ -126,9 +126,16 @@ inline bool ClockCounts() {
     return chosen == nullptr ? BaseCounts() : IsCountClock(chosen);
 }
 
-// A dated reading of the clock the library reads now, where
-// ClockKeepsDate.
-inline uint32_t ClockDated() { return Chosen() == nullptr ? BaseDated() : CountDated(); }
+// A dated reading of the clock the library reads now, where it keeps a
+// date (ClockKeepsDate); kNoDay, having read nothing, where it does not.
+// One load tells which clock that is.
+inline uint32_t ClockDatedIfKept() {
+    const DelaygateClock chosen = Chosen();
+    if (chosen == nullptr) {
+        return BaseDated();
+    }
+    return IsCountClock(chosen) ? CountDated() : kNoDay;
+}
 
 // True: the code that judges every timer by dated readings where the clock
 // counts is linked. Defined beside that code (long_timer.cpp); a base that

@@ -94,7 +94,7 @@ static uint32_t Instructions(uint32_t ticks) { return ticks * 40U / (1U << ICOUN
  * readings cannot resolve. */
 #define DRIFT_ALLOWED (1L + (long)(2UL * (1UL << ICOUNT_SHIFT) / 640UL))
 
-/* The budget the board test holds: 1.7 measures 1085 aligned and 1029
+/* The budget the board test holds: 1.7 measures 1076 aligned and 1020
  * staggered, every timer being one of days on a counting clock; the aim is
  * 350. */
 #define INSTRUCTION_BUDGET 1150U
