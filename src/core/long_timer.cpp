@@ -154,7 +154,7 @@ bool delaygate::RunsOnAtLatest(const uint32_t* word, uint32_t now) {
            LeftOfDays(seen, kept & kDatedBits) != 0;
 }
 
-#if DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY // kBaseCounts: the only builds that call it
+#if DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY // kSteadyBase: the only builds that call it
 int32_t delaygate::PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
     const uint32_t seen = LoadWord(word);
     if (IsOfDays(seen) && WithinHalfADay(hsec) && !IsGiven(how)) {

@@ -190,15 +190,16 @@ int32_t PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos,
                    uint32_t now) DELAYGATE_WEAK_REFERENCE;
 // Whether the build's base is a steady one (the steady base on hosts, where
 // every timer is one of days; millis() on Arduino, where timers of days
-// run beside plain deadlines): its polls go first to PollOnClock, where
-// the code for days is linked. No other build carries that choice.
-constexpr bool kBaseCounts = DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY;
+// run beside plain deadlines, as its base does not count): its polls go
+// first to PollOnClock, where the code for days is linked. No other build
+// carries that choice.
+constexpr bool kSteadyBase = DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY;
 // PollFully, first for a poll on the clock of a word of days with a valid
 // delay or period: one that runs on at a dated reading of the clock, taken
 // now and made the latest, is answered -1 from that reading and a span,
 // storing nothing, the inline check's counterpart for words of days; one
 // that has ended is polled on from the same reading. Anything else goes
-// to PollFully. Defined beside the code for days, only where kBaseCounts.
+// to PollFully. Defined beside the code for days, only where kSteadyBase.
 int32_t PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos,
                     uint32_t now) DELAYGATE_WEAK_REFERENCE;
 // A poll: the short path, then the whole way. A running timer whose
@@ -208,7 +209,7 @@ int32_t PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos,
 // whole way, starting from the reading taken, so that the poll reads the
 // clock as often as the whole way alone would. `pos(word)` names the
 // timer for a misuse report, asked only off the short path. On a steady
-// base the whole way starts at PollOnClock (kBaseCounts).
+// base the whole way starts at PollOnClock (kSteadyBase).
 template <typename Pos>
 [[gnu::always_inline]] inline int32_t Poll(uint32_t* word, int32_t hsec, How how, Pos pos, uint32_t now) {
     if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
@@ -217,7 +218,7 @@ template <typename Pos>
     }
     const uint32_t seen = LoadWord(word);
     if (!Common(seen, hsec)) {
-        return (kBaseCounts && Linked(&PollOnClock) ? PollOnClock : PollFully)(word, hsec, how, pos(word), now);
+        return (kSteadyBase && Linked(&PollOnClock) ? PollOnClock : PollFully)(word, hsec, how, pos(word), now);
     }
     const uint32_t reading = IsGiven(how) ? now : NowHundredths();
     if (reading < kHundredthsPerDay && AheadOf(seen, reading)) {
