@@ -14,25 +14,6 @@
 
 namespace {
 
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
-int Take(void* context, uint32_t* value) {
-    auto* input = static_cast<Input*>(context);
-    if (input->at >= input->size) {
-        return 0;
-    }
-    uint32_t v = 0;
-    for (int k = 0; k < 4 && input->at < input->size; ++k) {
-        v = v << 8 | input->data[input->at++];
-    }
-    *value = v;
-    return 1;
-}
-
 void Set(int32_t /*day*/, uint32_t reading) { fakeclock::Set(reading); }
 void MoveAfterNextRead(uint32_t reading) { fakeclock::MoveAfterNextRead(reading); }
 
@@ -40,9 +21,9 @@ void MoveAfterNextRead(uint32_t reading) { fakeclock::MoveAfterNextRead(reading)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1, DelaygateLocalClock, 0, 0};
-    Input input{data, size, 0};
+    DiffBytes input{data, size, 0};
     DiffFailure failure{};
-    if (DiffRun(&clock, DiffSource{Take, &input}, 1 << 20, &failure) != 0) {
+    if (DiffRun(&clock, DiffSource{DiffTakeBytes, &input}, 1 << 20, &failure) != 0) {
         std::fprintf(stderr, "library and model disagree at %s\n", model::Describe(failure).c_str());
         std::abort();
     }

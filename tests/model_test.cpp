@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "fake_clock.h"
 #include "delaygate/delaygate.h"
@@ -35,6 +39,23 @@ TEST(Model, LibraryAgreesWithTheModelOverRandomSequences) {
         ASSERT_EQ(DiffRun(&clock, DiffSource{DiffTakeSeeded, &seeded}, 3000, &failure), 0)
             << "seed " << seed << ", " << model::Describe(failure);
     }
+}
+
+// Inputs the model fuzzer found, each replayed as the fuzzer ran it: its
+// bytes are the run's choices, on the same clock.
+TEST(Model, LibraryAgreesWithTheModelOnTheFuzzersInputs) {
+    const DiffClock clock{Set, MoveAfterNextRead, nullptr, 0, 1, DelaygateLocalClock, kKeepsDate, 0};
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(DELAYGATE_MODEL_CORPUS)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        DiffBytes input{bytes.data(), bytes.size(), 0};
+        DiffFailure failure{};
+        EXPECT_EQ(DiffRun(&clock, DiffSource{DiffTakeBytes, &input}, 1 << 20, &failure), 0)
+            << entry.path().filename() << ", " << model::Describe(failure);
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0) << "no inputs in " << DELAYGATE_MODEL_CORPUS;
 }
 
 } // namespace

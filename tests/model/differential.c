@@ -37,6 +37,20 @@ int DiffTakeSeeded(void *seeded, uint32_t *value) {
     return 1;
 }
 
+int DiffTakeBytes(void *bytes, uint32_t *value) {
+    DiffBytes *b = (DiffBytes *)bytes;
+    uint32_t v = 0;
+    int k = 0;
+    if (b->at >= b->size) {
+        return 0;
+    }
+    for (k = 0; k < 4 && b->at < b->size; ++k) {
+        v = v << 8 | b->data[b->at++];
+    }
+    *value = v;
+    return 1;
+}
+
 typedef struct Run {
     const DiffClock *clock;
     DiffSource source;
@@ -210,8 +224,11 @@ static uint32_t DriverCount(void) { return driverCount; }
 
 /* Moves the clock: small and large steps forward, gaps of days, to just
  * before midnight, back (on a clock that may go back), a move between the
- * two readings of the next poll, or a failure. */
-static void StepClock(Run *run) {
+ * two readings of the next poll, or a failure. Answers 1 when the counting
+ * clock's count went into the other half of its cycle: the header asks
+ * for a reading in each half, which the run then takes on both sides (a
+ * step moves the count by less than half the cycle). */
+static int StepClock(Run *run) {
     const uint32_t now = run->model.clock.now;
     const uint32_t kind = Below(run, 16);
     uint32_t forward = 0;
@@ -219,7 +236,7 @@ static void StepClock(Run *run) {
         run->model.clock.failing = 1;
         run->step.op = DIFF_CLOCK_FAIL;
         run->clock->fail();
-        return;
+        return 0;
     }
     if (kind == 1 && run->clock->may_step_back) {
         const uint32_t back = Below(run, 4) == 0 ? 1 + Below(run, DAY - 1) : 1 + Below(run, 1000);
@@ -227,14 +244,14 @@ static void StepClock(Run *run) {
             --run->day;
         }
         SetClock(run, (now + DAY - back) % DAY);
-        return;
+        return 0;
     }
     if (kind == 2 && run->clock->move_after_next_read) {
         const uint32_t later = (now + 1 + Below(run, 300)) % DAY;
         run->model.clock.later = later;
         run->model.clock.move_pending = 1;
         run->clock->move_after_next_read(later);
-        return;
+        return 0;
     }
     if (kind < 9) {
         forward = Below(run, 300);
@@ -254,8 +271,12 @@ static void StepClock(Run *run) {
     }
     run->day += (int32_t)((now + forward) / DAY);
     SetClock(run, (now + forward) % DAY);
-    driverCount += forward; /* the counting clock moves on with it, and may wrap */
-    ModelCountMoves(&run->model, forward);
+    {
+        const uint32_t before = driverCount;
+        driverCount += forward; /* the counting clock moves on with it, and may wrap */
+        ModelCountMoves(&run->model, forward);
+        return run->counting && ((before ^ driverCount) >> 31) != 0;
+    }
 }
 
 /* ---- The clock the library is given ---- */
@@ -581,7 +602,10 @@ static int Step(Run *run) {
         want = ModelNextEnd(m, &wantEnd);
         break;
     case DIFF_CLOCK_STEP:
-        StepClock(run);
+        if (StepClock(run)) {
+            got = DelaygateNow();
+            want = ModelNow(m);
+        }
         run->step.now = (int32_t)run->model.clock.now;
         break;
     default: { /* the timer operations */

@@ -6,6 +6,7 @@
 #ifndef DELAYGATE_TESTS_DIFFERENTIAL_H
 #define DELAYGATE_TESTS_DIFFERENTIAL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -54,6 +55,15 @@ typedef struct DiffSeeded {
     uint32_t state;
 } DiffSeeded;
 int DiffTakeSeeded(void *seeded, uint32_t *value);
+
+/* Bytes taken four at a time, big-endian (fewer at the end), until they
+ * run out: a fuzzer's input, or one it found, replayed. */
+typedef struct DiffBytes {
+    const uint8_t *data;
+    size_t size;
+    size_t at;
+} DiffBytes;
+int DiffTakeBytes(void *bytes, uint32_t *value);
 
 /* The operations, as a failure names them. */
 enum DiffOp {
