@@ -24,6 +24,8 @@ constexpr int64_t kMidnight = 1797120000;
 struct {
     timespec now;
     bool failing;
+    bool moves; // after the next read, `now` becomes `later`
+    timespec later;
 } fake{};
 
 int64_t runStart = kMidnight; // the day 0 of the current run
@@ -35,6 +37,18 @@ void Set(int32_t day, uint32_t reading) {
     // A few milliseconds into the hundredth: readings truncate them.
     fake.now.tv_nsec = static_cast<long>(reading % 100) * 10'000'000L + 3'000'000L;
     fake.failing = false;
+    fake.moves = false;
+    latestSecond = second > latestSecond ? second : latestSecond;
+}
+
+// The next read still gives the time set; the reads after it `reading`,
+// on the same day (the run chooses one after the time set).
+void MoveAfterNextRead(uint32_t reading) {
+    const int64_t day = (static_cast<int64_t>(fake.now.tv_sec) - runStart) / kSecondsPerDay;
+    const int64_t second = runStart + day * kSecondsPerDay + reading / 100;
+    fake.later.tv_sec = static_cast<time_t>(second);
+    fake.later.tv_nsec = static_cast<long>(reading % 100) * 10'000'000L + 3'000'000L;
+    fake.moves = true;
     latestSecond = second > latestSecond ? second : latestSecond;
 }
 
@@ -51,6 +65,10 @@ extern "C" int clock_gettime(clockid_t /*clock*/, timespec* out) {
         return -1;
     }
     *out = fake.now;
+    if (fake.moves) {
+        fake.now = fake.later;
+        fake.moves = false;
+    }
     return 0;
 }
 
@@ -65,11 +83,13 @@ TEST(ModelOnTheTimeBase, LibraryAgreesWithTheModelThroughClockFailuresAndGaps) {
     tzset();
 #ifdef DELAYGATE_TEST_STEADY_BASE
     // A failed read answers the latest good reading; the clock never goes back.
-    const DiffClock clock{Set, nullptr, Fail, 0, 0, DelaygateSteadyClock, 1, 1};
+    // It may move between an arming poll's two readings.
+    const DiffClock clock{Set, MoveAfterNextRead, Fail, 0, 0, DelaygateSteadyClock, 1, 1};
 #else
     // A failed read answers the start of the latest good second; the wall
-    // clock may be set back.
-    const DiffClock clock{Set, nullptr, Fail, 1, 1, DelaygateLocalClock, 1, 0};
+    // clock may be set back, and may move between an arming poll's two
+    // readings.
+    const DiffClock clock{Set, MoveAfterNextRead, Fail, 1, 1, DelaygateLocalClock, 1, 0};
 #endif
     for (uint32_t seed = 1; seed <= 100; ++seed) {
         // Each run starts after every instant of the last one, so that the

@@ -218,16 +218,31 @@ static void SetClock(Run *run, uint32_t reading) {
     run->clock->set(run->day, reading);
 }
 
-/* The counting clock's count, as DelaygateUseCountClock takes it. */
+/* The counting clock's count, as DelaygateUseCountClock takes it: after
+ * a move is set, the next read still answers the count, and then it moves
+ * on. Each read keeps the half of its cycle it found the count in. */
 static uint32_t driverCount;
-static uint32_t DriverCount(void) { return driverCount; }
+static uint32_t driverCountLaterBy;
+static int driverCountMoves;
+static uint32_t driverCountReadHalf;
+static uint32_t DriverCount(void) {
+    const uint32_t count = driverCount;
+    driverCountReadHalf = count >> 31;
+    if (driverCountMoves) {
+        driverCount += driverCountLaterBy;
+        driverCountMoves = 0;
+    }
+    return count;
+}
 
 /* Moves the clock: small and large steps forward, gaps of days, to just
  * before midnight, back (on a clock that may go back), a move between the
- * two readings of the next poll, or a failure. Answers 1 when the counting
- * clock's count went into the other half of its cycle: the header asks
- * for a reading in each half, which the run then takes on both sides (a
- * step moves the count by less than half the cycle). */
+ * two readings of the next poll (of the count, in a counting run; never
+ * back past midnight on a clock that does not go back), or a failure.
+ * Answers 1 when the count has left the half of its cycle that its latest
+ * read found it in: the header asks for a read in each half, which the
+ * run then takes on both sides (a step moves the count by less than half
+ * the cycle, so no half goes unread). */
 static int StepClock(Run *run) {
     const uint32_t now = run->model.clock.now;
     const uint32_t kind = Below(run, 16);
@@ -246,7 +261,14 @@ static int StepClock(Run *run) {
         SetClock(run, (now + DAY - back) % DAY);
         return 0;
     }
-    if (kind == 2 && run->clock->move_after_next_read) {
+    if (kind == 2 && run->counting) {
+        const uint32_t by = 1 + Below(run, 300);
+        driverCountLaterBy = by;
+        driverCountMoves = 1;
+        ModelCountMovesAfterNextRead(&run->model, by);
+        return 0;
+    }
+    if (kind == 2 && run->clock->move_after_next_read && (run->clock->may_step_back || now + 300 < DAY)) {
         const uint32_t later = (now + 1 + Below(run, 300)) % DAY;
         run->model.clock.later = later;
         run->model.clock.move_pending = 1;
@@ -271,12 +293,9 @@ static int StepClock(Run *run) {
     }
     run->day += (int32_t)((now + forward) / DAY);
     SetClock(run, (now + forward) % DAY);
-    {
-        const uint32_t before = driverCount;
-        driverCount += forward; /* the counting clock moves on with it, and may wrap */
-        ModelCountMoves(&run->model, forward);
-        return run->counting && ((before ^ driverCount) >> 31) != 0;
-    }
+    driverCount += forward; /* the counting clock moves on with it, and may wrap */
+    ModelCountMoves(&run->model, forward);
+    return run->counting && driverCount >> 31 != driverCountReadHalf;
 }
 
 /* ---- The clock the library is given ---- */
@@ -701,6 +720,8 @@ int DiffRun(const DiffClock *clock, DiffSource source, int32_t steps, DiffFailur
     driverCount = Below(&run, 4) == 0 ? 0xFFFFFFFFUL - Below(&run, 3 * DAY) : Below(&run, 0xFFFFFFFFUL);
     run.model.clock.count = driverCount;
     run.model.clock.count_instant = 0;
+    run.model.clock.count_move_pending = 0;
+    driverCountMoves = 0;
     run.counting = Below(&run, 3) == 0;
     SetClock(&run, Below(&run, DAY));
     /* One good read on both sides, so that both know the latest reading

@@ -67,11 +67,32 @@ static int ReadChosen(Model *m, int32_t pos, uint32_t *r) {
     return 1;
 }
 
+/* The count moves on by `hundredths`, and its instant around the cycle. */
+static void CountMovesBy(ModelClock *c, uint32_t hundredths) {
+    c->count += hundredths;
+    c->count_instant = (uint32_t)((c->count_instant + hundredths % CYCLE) % CYCLE);
+}
+
+/* One read of the counting clock: its instant, and in *count the count
+ * (where asked); a move pending comes after it. */
+static uint32_t ReadCount(Model *m, uint32_t *count) {
+    ModelClock *c = &m->clock;
+    const uint32_t instant = c->count_instant;
+    if (count) {
+        *count = c->count;
+    }
+    if (c->count_move_pending) {
+        c->count_move_pending = 0;
+        CountMovesBy(c, c->count_later_by);
+    }
+    return instant;
+}
+
 /* One clock read for an operation on slot pos: 1 with the time of day in
  * *r, or 0 when a chosen clock answered outside the day (told). */
 static int Read(Model *m, int32_t pos, uint32_t *r) {
     if (m->clock.chosen == MODEL_COUNTING) {
-        *r = m->clock.count_instant % MODEL_DAY;
+        *r = ReadCount(m, 0) % MODEL_DAY;
         return 1;
     }
     if (m->clock.chosen == MODEL_CHOSEN) {
@@ -149,7 +170,7 @@ static uint32_t Remember(Model *m, uint32_t instant) {
 static int TakeDated(Model *m, int32_t pos, uint32_t *instant) {
     uint32_t time = 0;
     if (m->clock.chosen == MODEL_COUNTING) {
-        *instant = Remember(m, m->clock.count_instant);
+        *instant = Remember(m, ReadCount(m, 0));
         return 1;
     }
     if (ClockKeepsDate(m)) {
@@ -263,7 +284,7 @@ static int Follow(Model *m, ModelTimer *t, Moment *now, uint32_t period, int of_
  * or when the read fails. */
 static int32_t Left(Model *m, const ModelTimer *t, int32_t pos, const uint32_t *given) {
     uint32_t reading = 0;
-    Moment now;
+    Moment now = {0, 0};
     if (t->paused) {
         return (int32_t)t->kept;
     }
@@ -283,7 +304,7 @@ static int32_t Left(Model *m, const ModelTimer *t, int32_t pos, const uint32_t *
 static int32_t CountedPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, uint32_t period,
                            const uint32_t *given) {
     ModelTimer way = *t;
-    Moment now;
+    Moment now = {0, 0};
     if (t->running && !t->of_days && !given) {
         /* A deadline armed before the clock counted, found ahead by the
          * half-day rule: the answer comes from that reading alone, which
@@ -377,7 +398,7 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
     if (t->running && t->of_days) {
         /* Judged with the day; a period re-arms, as a deadline, only if it
          * is valid. */
-        Moment now;
+        Moment now = {0, 0};
         if (!TakeMoment(m, given, pos, &now)) {
             return 0;
         }
@@ -506,7 +527,7 @@ static int32_t LeastSleepAt(Model *m, ModelTimer *const *timers, int count, Mome
  * refused. */
 static int32_t LeastSleep(Model *m, ModelTimer *const *timers, int count, const uint32_t *given) {
     int k = 0;
-    Moment now;
+    Moment now = {0, 0};
     for (k = 0; k < count; ++k) {
         if (timers[k]->running) {
             if (!TakeMoment(m, given, -1, &now)) {
@@ -524,8 +545,9 @@ static int32_t LeastSleep(Model *m, ModelTimer *const *timers, int count, const 
  * at a pass's reading, which a refused read answers with 0; *end is left
  * as it is. */
 static int32_t NextEnd(Model *m, ModelTimer *const *timers, int count, uint32_t *end) {
-    Moment now;
+    Moment now = {0, 0};
     int32_t left = 0;
+    uint32_t counted = 0;
     if (m->clock.chosen != MODEL_COUNTING) {
         const int32_t reading = ModelNow(m);
         uint32_t given = 0;
@@ -535,11 +557,11 @@ static int32_t NextEnd(Model *m, ModelTimer *const *timers, int count, uint32_t 
         given = (uint32_t)reading;
         return LeastSleep(m, timers, count, &given);
     }
-    now.reading = Remember(m, m->clock.count_instant);
+    now.reading = Remember(m, ReadCount(m, &counted));
     now.dated = 1;
     left = LeastSleepAt(m, timers, count, &now);
     if (left >= 0) {
-        *end = m->clock.count + (uint32_t)left;
+        *end = counted + (uint32_t)left;
     }
     return left;
 }
@@ -620,7 +642,7 @@ void ModelTimerCancel(Model *m, ModelTimerRef t) {
  * days); only a running timer pauses, and only it reads the clock. */
 static void Pause(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
     const uint32_t at = given ? (uint32_t)*given : 0;
-    Moment now;
+    Moment now = {0, 0};
     if (!t->running) {
         return;
     }
@@ -639,7 +661,7 @@ static void Pause(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
 static void Resume(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
     const uint32_t at = given ? (uint32_t)*given : 0;
     const int of_days = t->of_days || t->kept > MODEL_HALF_DAY || ClockCounts(m);
-    Moment now;
+    Moment now = {0, 0};
     if (!t->paused) {
         return;
     }
@@ -713,7 +735,9 @@ int ModelUseClock(Model *m, int chosen, int32_t value) {
         (void)Remember(m, BaseInstant(m));
     }
     if (chosen == MODEL_COUNTING) {
+        /* Installing it reads it once, and starts its instant there. */
         m->clock.count_instant = m->clock.count % CYCLE;
+        (void)ReadCount(m, 0);
     }
     m->clock.chosen = chosen;
     m->clock.chosen_value = value;
@@ -721,9 +745,11 @@ int ModelUseClock(Model *m, int chosen, int32_t value) {
     return before;
 }
 
-void ModelCountMoves(Model *m, uint32_t hundredths) {
-    m->clock.count += hundredths;
-    m->clock.count_instant = (uint32_t)((m->clock.count_instant + hundredths % CYCLE) % CYCLE);
+void ModelCountMoves(Model *m, uint32_t hundredths) { CountMovesBy(&m->clock, hundredths); }
+
+void ModelCountMovesAfterNextRead(Model *m, uint32_t hundredths) {
+    m->clock.count_later_by = hundredths;
+    m->clock.count_move_pending = 1;
 }
 
 void ModelChosenClockMoves(Model *m, int32_t later) {

@@ -72,6 +72,10 @@ typedef struct ModelClock {
      * from then on the instant moves on with the count, across its wrap. */
     uint32_t count;
     uint32_t count_instant;
+    /* With `count_move_pending` set, the next read of the count still
+     * answers it, and then the count moves on by `count_later_by`. */
+    uint32_t count_later_by;
+    int count_move_pending;
     uint32_t last_good; /* 0 before any good read */
     int32_t last_good_day;
     int32_t reads; /* reads taken, good or failed */
@@ -164,6 +168,9 @@ int ModelUseClock(Model *m, int chosen, int32_t value);
 /* A counting clock's count moves on by `hundredths` (its reads answer the
  * instant it reaches, whether or not it is chosen). */
 void ModelCountMoves(Model *m, uint32_t hundredths);
+/* The counting clock's next read answers as before; then its count
+ * moves on by `hundredths`. */
+void ModelCountMovesAfterNextRead(Model *m, uint32_t hundredths);
 /* The chosen clock's next read answers as before, the reads after it
  * `later` (in the day or not). */
 void ModelChosenClockMoves(Model *m, int32_t later);
