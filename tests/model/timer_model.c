@@ -67,12 +67,6 @@ static int ReadChosen(Model *m, int32_t pos, uint32_t *r) {
     return 1;
 }
 
-/* The count moves on by `hundredths`, and its instant around the cycle. */
-static void CountMovesBy(ModelClock *c, uint32_t hundredths) {
-    c->count += hundredths;
-    c->count_instant = (uint32_t)((c->count_instant + hundredths % CYCLE) % CYCLE);
-}
-
 /* One read of the counting clock: its instant, and in *count the count
  * (where asked); a move pending comes after it. */
 static uint32_t ReadCount(Model *m, uint32_t *count) {
@@ -83,7 +77,7 @@ static uint32_t ReadCount(Model *m, uint32_t *count) {
     }
     if (c->count_move_pending) {
         c->count_move_pending = 0;
-        CountMovesBy(c, c->count_later_by);
+        ModelCountMoves(m, c->count_later_by);
     }
     return instant;
 }
@@ -284,7 +278,7 @@ static int Follow(Model *m, ModelTimer *t, Moment *now, uint32_t period, int of_
  * or when the read fails. */
 static int32_t Left(Model *m, const ModelTimer *t, int32_t pos, const uint32_t *given) {
     uint32_t reading = 0;
-    Moment now = {0, 0};
+    Moment now;
     if (t->paused) {
         return (int32_t)t->kept;
     }
@@ -304,7 +298,7 @@ static int32_t Left(Model *m, const ModelTimer *t, int32_t pos, const uint32_t *
 static int32_t CountedPoll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, uint32_t period,
                            const uint32_t *given) {
     ModelTimer way = *t;
-    Moment now = {0, 0};
+    Moment now;
     if (t->running && !t->of_days && !given) {
         /* A deadline armed before the clock counted, found ahead by the
          * half-day rule: the answer comes from that reading alone, which
@@ -398,7 +392,7 @@ static int32_t Poll(Model *m, ModelTimer *t, int32_t pos, int32_t hsec, int peri
     if (t->running && t->of_days) {
         /* Judged with the day; a period re-arms, as a deadline, only if it
          * is valid. */
-        Moment now = {0, 0};
+        Moment now;
         if (!TakeMoment(m, given, pos, &now)) {
             return 0;
         }
@@ -527,7 +521,7 @@ static int32_t LeastSleepAt(Model *m, ModelTimer *const *timers, int count, Mome
  * refused. */
 static int32_t LeastSleep(Model *m, ModelTimer *const *timers, int count, const uint32_t *given) {
     int k = 0;
-    Moment now = {0, 0};
+    Moment now;
     for (k = 0; k < count; ++k) {
         if (timers[k]->running) {
             if (!TakeMoment(m, given, -1, &now)) {
@@ -642,7 +636,7 @@ void ModelTimerCancel(Model *m, ModelTimerRef t) {
  * days); only a running timer pauses, and only it reads the clock. */
 static void Pause(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
     const uint32_t at = given ? (uint32_t)*given : 0;
-    Moment now = {0, 0};
+    Moment now;
     if (!t->running) {
         return;
     }
@@ -661,7 +655,7 @@ static void Pause(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
 static void Resume(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
     const uint32_t at = given ? (uint32_t)*given : 0;
     const int of_days = t->of_days || t->kept > MODEL_HALF_DAY || ClockCounts(m);
-    Moment now = {0, 0};
+    Moment now;
     if (!t->paused) {
         return;
     }
@@ -745,7 +739,10 @@ int ModelUseClock(Model *m, int chosen, int32_t value) {
     return before;
 }
 
-void ModelCountMoves(Model *m, uint32_t hundredths) { CountMovesBy(&m->clock, hundredths); }
+void ModelCountMoves(Model *m, uint32_t hundredths) {
+    m->clock.count += hundredths;
+    m->clock.count_instant = (uint32_t)((m->clock.count_instant + hundredths % CYCLE) % CYCLE);
+}
 
 void ModelCountMovesAfterNextRead(Model *m, uint32_t hundredths) {
     m->clock.count_later_by = hundredths;
