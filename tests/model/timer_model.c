@@ -636,7 +636,7 @@ void ModelTimerCancel(Model *m, ModelTimerRef t) {
  * days); only a running timer pauses, and only it reads the clock. */
 static void Pause(Model *m, ModelTimer *t, int32_t pos, const int32_t *given) {
     const uint32_t at = given ? (uint32_t)*given : 0;
-    Moment now;
+    Moment now = {0, 0};
     if (!t->running) {
         return;
     }
