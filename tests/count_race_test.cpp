@@ -3,7 +3,7 @@
 // wrap, neither loses the wrap nor counts it twice. The count is read after
 // the wraps' word is loaded, so a stale count never stores over a newer
 // word; the test holds one reader inside its read of the count to force
-// that interleaving.
+// that interleaving. The same hold keeps an arming poll from its store.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -50,6 +50,28 @@ TEST(CountRace, AReaderHeldWithACountFromBeforeTheWrapNeitherLosesNorDoublesIt) 
     EXPECT_EQ(held, before) << "the held reader's count, dated as it was";
     EXPECT_EQ(Since(before, across), 512) << "the wrap counted once: from " << before << " to " << across;
     EXPECT_EQ(again, across) << "and not again after the held reader went on";
+}
+
+// Two polls arming one timer on a counting clock: the one held after both
+// its readings, before it stores the word, must find the delay armed
+// meanwhile and judge it, not store its own over it.
+TEST(CountRace, AnArmingPollHeldBeforeItsStoreNeverOverwritesADelayArmedMeanwhile) {
+    count = 1000000U;
+    (void)DelaygateUseCountClock(HeldCount);
+    DelaygateTimer timer = DELAYGATE_TIMER_INIT;
+    int32_t held = 99;
+    std::thread poller = StartHeld(hold, 2, [&timer, &held] {
+        holdMyRead = true;
+        held = DelaygateTimerPoll(&timer, 1000);
+    });
+    const int32_t other = DelaygateTimerPoll(&timer, 100);
+    hold.Release();
+    poller.join();
+    const int32_t left = DelaygateTimerRemaining(&timer);
+    (void)DelaygateUseCountClock(nullptr);
+    EXPECT_EQ(other, -1) << "the other poll arms its own delay";
+    EXPECT_EQ(held, -1) << "the held poll finds that delay running";
+    EXPECT_EQ(left, 100) << "the delay armed meanwhile is kept, not the held poll's";
 }
 
 } // namespace

@@ -55,13 +55,13 @@ uint32_t Place(uint32_t timeOfDay) {
     return Dated(day, timeOfDay);
 }
 
-void Remember(uint32_t dated) {
+} // namespace
+
+void delaygate::Remember(uint32_t dated) {
     if (LoadWord(&latest) != (dated | kKnown)) {
         StoreWord(&latest, dated | kKnown);
     }
 }
-
-} // namespace
 
 void delaygate::DateFromBase() {
     if ((LoadWord(&latest) & kKnown) == 0 && BaseKeepsDate()) {
@@ -70,19 +70,6 @@ void delaygate::DateFromBase() {
 }
 
 namespace {
-
-// The dated reading `ahead` hundredths (at most the longest delay) after
-// `dated`, by days and the rest: no division, which an 8-bit core makes in
-// a call of hundreds of cycles.
-uint32_t Advance(uint32_t dated, uint32_t ahead) {
-    uint32_t day = DayOf(dated);
-    uint32_t time = TimeOfDay(dated) + ahead;
-    while (time >= kHundredthsPerDay) {
-        time -= kHundredthsPerDay;
-        ++day;
-    }
-    return Dated(day, time);
-}
 
 // A delay or period for the forms for days: more than half a day, and up
 // to the longest. Any other goes to the status form.
@@ -157,14 +144,24 @@ bool delaygate::RunsOnAtLatest(const uint32_t* word, uint32_t now) {
 #if DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY // kSteadyBase: the only builds that call it
 int32_t delaygate::PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
     const uint32_t seen = LoadWord(word);
-    if (IsOfDays(seen) && WithinHalfADay(hsec) && !IsGiven(how)) {
-        const uint32_t dated = ClockDatedIfKept();
-        if (dated != kNoDay) { // else a clock of the time of day alone: PollFully reads it, and may refuse it
-            Remember(dated);
-            if (LeftOfDays(seen, dated) != 0) {
-                return kStatusRunning;
+    if (WithinHalfADay(hsec) && !IsGiven(how)) {
+        if (IsOfDays(seen)) {
+            const uint32_t dated = ClockDatedIfKept();
+            if (dated != kNoDay) { // else a clock of the time of day alone: PollFully reads it, and may refuse it
+                Remember(dated);
+                if (LeftOfDays(seen, dated) != 0) {
+                    return kStatusRunning;
+                }
+                const int32_t answer = PollOfDays(word, hsec, static_cast<How>(how | kHeldDated), pos, dated);
+                if (answer != kPollAgain) {
+                    return answer;
+                }
             }
-            const int32_t answer = PollOfDays(word, hsec, static_cast<How>(how | kHeldDated), pos, dated);
+        } else if (seen == 0 && Linked(&ArmOnClock)) {
+            // Idle, with a valid delay or period: misuse of nothing, so
+            // PollFully's judging would tell nothing before handing it to
+            // the code for days.
+            const int32_t answer = ArmOnClock(word, static_cast<uint32_t>(hsec), (how & DELAYGATE_POLL_EVERY) != 0);
             if (answer != kPollAgain) {
                 return answer;
             }
@@ -276,8 +273,6 @@ int32_t delaygate::PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos
     return kPollAgain; // another poll changed it: the poll body polls it again
 }
 
-bool delaygate::JudgedByCount() { return true; }
-
 int32_t delaygate::WordOfDays(uint32_t* word, int32_t hsec, int32_t now, int32_t how, int32_t pos) {
     if (!OfDays(hsec)) {
         return WordStatus(word, hsec, now, how, pos);
@@ -298,3 +293,7 @@ extern "C" int32_t DelaygateTimerLong(DelaygateTimer* timer, int32_t hsec, int32
     }
     return WordOfDays(&timer->state_, hsec, now, how, kOwnTimer);
 }
+
+#if DELAYGATE_TIME_BASE != DELAYGATE_TIME_BASE_STEADY // else beside ArmOnClock (arm_on_clock.cpp)
+bool delaygate::JudgedByCount() { return true; }
+#endif

@@ -198,8 +198,9 @@ constexpr bool kSteadyBase = DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY;
 // delay or period: one that runs on at a dated reading of the clock, taken
 // now and made the latest, is answered -1 from that reading and a span,
 // storing nothing, the inline check's counterpart for words of days; one
-// that has ended is polled on from the same reading. Anything else goes
-// to PollFully. Defined beside the code for days, only where kSteadyBase.
+// that has ended is polled on from the same reading. An idle timer, where
+// the clock counts, is armed by ArmOnClock. Anything else goes to
+// PollFully. Defined beside the code for days, only where kSteadyBase.
 int32_t PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos,
                     uint32_t now) DELAYGATE_WEAK_REFERENCE;
 // A poll: the short path, then the whole way. A running timer whose
@@ -311,6 +312,19 @@ int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, How how, uint32_
 
 // LeastLeft at a moment already taken.
 int32_t LeastLeftAt(const DelaygateTimer* timers, uint32_t count, Moment* moment);
+
+// Makes dated reading `dated` the latest, which a time of day without a
+// day is placed beside. Stores only when it differs.
+void Remember(uint32_t dated);
+
+// A poll on the clock of an idle timer, with a valid delay or period
+// (periodic: a period), where the clock counts: armed as a word of days,
+// as PollOfDays would arm it. Answers kPollAgain, having read nothing,
+// where the clock does not count, and after both readings where another
+// poll changed the word meanwhile: the poll body then polls it as it is.
+// Linked only with a clock that counts (arm_on_clock.cpp); called only
+// where kSteadyBase.
+int32_t ArmOnClock(uint32_t* word, uint32_t hsec, bool periodic) DELAYGATE_WEAK_REFERENCE;
 
 // A dated reading of the installed counting clock, which becomes the
 // latest (as TakeMoment's), with the count it was read from in *count.

@@ -50,6 +50,19 @@ inline uint32_t Span(uint32_t from, uint32_t to) {
     return span < kHundredthsPerCycle ? span : span + kHundredthsPerCycle; // wrapped below 0
 }
 
+// The dated reading `ahead` hundredths (at most the longest delay) after
+// `dated`, by days and the rest: no division, which an 8-bit core makes in
+// a call of hundreds of cycles.
+inline uint32_t Advance(uint32_t dated, uint32_t ahead) {
+    uint32_t day = DayOf(dated);
+    uint32_t time = TimeOfDay(dated) + ahead;
+    while (time >= kHundredthsPerDay) {
+        time -= kHundredthsPerDay;
+        ++day;
+    }
+    return Dated(day, time);
+}
+
 // ---- The time base ----
 
 // The table's time: the clock the application chose with
@@ -138,8 +151,10 @@ inline uint32_t ClockDatedIfKept() {
 }
 
 // True: the code that judges every timer by dated readings where the clock
-// counts is linked. Defined beside that code (long_timer.cpp); a base that
-// counts answers BaseCounts with it, which links that code.
+// counts is linked. Defined beside that code (long_timer.cpp), or where
+// the base is steady beside the arming on such a clock (arm_on_clock.cpp),
+// which draws that code in; a base that counts answers BaseCounts with
+// it, and DelaygateUseCountClock calls it, which links that code.
 bool JudgedByCount();
 
 // Where no dated reading is known yet and the build's base keeps a date,

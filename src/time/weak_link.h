@@ -1,14 +1,18 @@
 // How a program pays only for what it calls: the one mechanism, in one
 // place.
 //
-// Four parts of the library exist for operations that many programs never
+// Some parts of the library exist for operations that many programs never
 // call, and each is a whole feature in files of its own:
 //   - the misuse report (misuse.cpp), linked by DelaygateOnMisuse;
 //   - the clock chosen at run time (chosen_clock.cpp), by DelaygateUseClock;
+//   - a counting clock (count_clock.cpp), by DelaygateUseCountClock;
 //   - delays and periods of days (long_timer.cpp), by DelaygateLong,
 //     DelaygateTimerLong and the resume of a paused timer;
+//   - judging every timer by the count (arm_on_clock.cpp, which draws in
+//     the code for days), by a time base that counts and by
+//     DelaygateUseCountClock, through JudgedByCount;
 //   - pause and resume (pause.cpp, slot_pause.cpp), by their operations.
-// The polls and queries reach the first three through a weak reference,
+// The polls and queries reach all but the last through a weak reference,
 // which draws nothing from a static library: the feature is linked when
 // the program calls an operation that needs it, and until then the
 // reference is null and the poll passes it by, for the cost of one
