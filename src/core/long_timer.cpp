@@ -134,11 +134,27 @@ bool delaygate::TakeMoment(How how, uint32_t now, int32_t pos, Moment* moment) {
     return true;
 }
 
-bool delaygate::RunsOnAtLatest(const uint32_t* word, uint32_t now) {
+int32_t delaygate::PollAtLatest(uint32_t* word, int32_t hsec, How how, uint32_t now) {
     const uint32_t kept = LoadWord(&latest);
-    const uint32_t seen = LoadWord(word);
-    return IsOfDays(seen) && (kept & kKnown) != 0 && TimeOfDay(kept) == now &&
-           LeftOfDays(seen, kept & kDatedBits) != 0;
+    if ((kept & kKnown) == 0 || TimeOfDay(kept) != now) {
+        return kPollAgain;
+    }
+    Moment moment{kept & kDatedBits, true};
+    uint32_t seen = LoadWord(word);
+    Outcome outcome{};
+    if (IsOfDays(seen)) {
+        if (LeftOfDays(seen, moment.reading) != 0) {
+            return kStatusRunning; // runs on: stores nothing
+        }
+        // Its end, as PollOfDays follows it: idle, or a period on its phase.
+        outcome = Follow(seen, &moment, (how & DELAYGATE_POLL_EVERY) != 0 ? static_cast<uint32_t>(hsec) : 0, false);
+    } else if ((seen & (kRunning | kPaused)) == 0 && ClockCounts()) {
+        // Idle: both readings of the arming are this one, so it runs.
+        outcome = Outcome{RunningWord(&moment, static_cast<uint32_t>(hsec), true), kStatusRunning};
+    } else {
+        return kPollAgain; // a deadline or a paused timer, or armed by the half-day rule
+    }
+    return CompareExchangeWord(word, &seen, outcome.next) ? outcome.answer : kPollAgain;
 }
 
 #if DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY // kSteadyBase: the only builds that call it
@@ -198,7 +214,7 @@ uint32_t delaygate::RunningWord(Moment* moment, uint32_t ahead, bool ofDays) {
 }
 
 uint32_t delaygate::LeftOfDaysAt(uint32_t word, Moment* moment, bool sleep) {
-    const uint32_t left = LeftOfDays(word, DatedOf(moment));
+    const uint32_t left = LeftOfDays(word, moment->dated ? moment->reading : DatedOf(moment)); // a loop over timers dates once
     return sleep && left > kHundredthsPerHalfDay && !ClockKeepsDate() ? kHundredthsPerHalfDay : left;
 }
 

@@ -63,12 +63,14 @@ inline int32_t Unnumbered(const uint32_t* /*word*/) { return kOwnTimer; }
     if (Missing(timer, hsec) || BadNow(kOwnTimer, now)) {
         return kFalse;
     }
-    // A sleeping loop's pass polls every timer of days at the reading it
-    // just took: one that runs on is answered here, the inline check's
-    // counterpart for words of days.
-    if (Linked(&RunsOnAtLatest) && WithinHalfADay(hsec) &&
-        RunsOnAtLatest(&timer->state_, static_cast<uint32_t>(now))) {
-        return kTrue;
+    // A sleeping loop's pass polls every timer at the reading it just
+    // took: a timer of days, and where the clock counts an idle one, is
+    // polled here at that dated reading, the inline check's counterpart.
+    if (Linked(&PollAtLatest) && WithinHalfADay(hsec)) {
+        const int32_t answer = PollAtLatest(&timer->state_, hsec, how, static_cast<uint32_t>(now));
+        if (answer != kPollAgain) {
+            return answer;
+        }
     }
     return Poll(&timer->state_, hsec, how, Unnumbered, static_cast<uint32_t>(now));
 }
@@ -309,6 +311,10 @@ extern "C" void DelaygateTimerCancel(DelaygateTimer* timer) {
 // placed beside it.
 extern "C" int32_t DelaygateNow(void) {
     Moment moment{};
+    uint32_t count = 0;
+    if (Linked(&CountMoment) && CountMoment(&count, &moment)) {
+        return static_cast<int32_t>(TimeOfDay(moment.reading)); // a sleeping firmware's pass, in one step
+    }
     return ReadMoment(0, 0, kOwnTimer, Linked(&TakeMoment), &moment)
                ? static_cast<int32_t>(TimeOfDay(moment.reading))
                : -1;

@@ -263,13 +263,17 @@ struct Moment {
     bool dated;
 };
 
-// Whether the word is one of days that runs on at `now` when `now` is the
-// time of day of the latest dated reading (as it is for the pass that
-// took it with DelaygateNow): judged at that reading as it stands, which
-// is what a poll at `now` would date it to, so that such a poll answers
-// -1 and stores nothing without the poll body. False for anything else:
-// the poll body judges it. Reads no clock.
-bool RunsOnAtLatest(const uint32_t* word, uint32_t now) DELAYGATE_WEAK_REFERENCE;
+// An At poll, with a valid delay or period (1 .. half a day), when `now`
+// is the time of day of the latest dated reading (as it is for the pass
+// that took it with DelaygateNow): a poll at `now` would date it to that
+// reading as it stands, so the poll is made at that dated reading without
+// the poll body. A word of days that runs on answers -1 and stores
+// nothing; one whose end has come is polled on as PollOfDays would; where
+// the clock counts, an idle timer is armed there, as PollDated would arm
+// it. Answers kPollAgain, having changed nothing, for anything else or
+// when another poll changed the word meanwhile: the poll body then polls
+// it. Reads no clock.
+int32_t PollAtLatest(uint32_t* word, int32_t hsec, How how, uint32_t now) DELAYGATE_WEAK_REFERENCE;
 
 // A moment for an operation on slot pos: the `now` given, or a dated
 // reading of the clock (the time base's own where it keeps a date; else a
