@@ -14,6 +14,9 @@
 #include <stdint.h>
 
 #include "cmsdk_clock.h"
+/* On a counting clock every timer is one of days, which the header's
+ * inline check never answers: calling the library at once saves it. */
+#define DELAYGATE_NO_INLINE 1
 #include "delaygate/delaygate.h"
 
 extern uint32_t __StackTop;

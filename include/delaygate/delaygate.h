@@ -554,7 +554,9 @@ DELAYGATE_API DelaygateMisuseHandler DelaygateOnMisuse(DelaygateMisuseHandler ha
  * and DelaygateTimerStatus and DelaygateTimerLong with DELAYGATE_POLL_AT,
  * go this way; they stay
  * exported functions too (taking their address gives the exported one).
- * Define DELAYGATE_NO_INLINE to call the library every time.
+ * Define DELAYGATE_NO_INLINE to call the library every time: on a clock
+ * that counts (a counting clock, the steady base) every timer is one of
+ * days, which the check never answers, so a program there saves it.
  *
  * The word layout this reads is part of the ABI from 1.4 on: a word whose
  * top seven bits are 1000000 (bit 31 set, bits 25 to 30 clear) is a

@@ -17,6 +17,9 @@
 #include <stdlib.h>
 
 #include "cmsdk_clock.h"
+/* As the example firmware: the header's inline check never answers a
+ * timer of days, which every timer is on a counting clock. */
+#define DELAYGATE_NO_INLINE 1
 #include "delaygate/delaygate.h"
 
 /* ---- The board: vectors, the reference counter ---- */
@@ -94,10 +97,11 @@ static uint32_t Instructions(uint32_t ticks) { return ticks * 40U / (1U << ICOUN
  * readings cannot resolve. */
 #define DRIFT_ALLOWED (1L + (long)(2UL * (1UL << ICOUNT_SHIFT) / 640UL))
 
-/* The budget the board test holds: 1.7 measures 1076 aligned and 1020
- * staggered, every timer being one of days on a counting clock; the aim is
- * 350. */
-#define INSTRUCTION_BUDGET 1150U
+/* The budget the board test holds: 1.7 measures 825 aligned and 799
+ * staggered (1076 and 1020 before the At polls took an end and an arming
+ * at the pass's own reading), every timer being one of days on a counting
+ * clock; the aim is 350. */
+#define INSTRUCTION_BUDGET 880U
 
 static void Calibrate(void) {
     uint32_t k;
