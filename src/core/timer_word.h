@@ -364,8 +364,9 @@ void ReportMisuse(int32_t what, int32_t pos, int32_t value) DELAYGATE_WEAK_REFER
 // smaller there, as a function of the file's own would be.
 
 // A NULL timer: told as misuse (with `hsec`). Every operation on a timer
-// of the caller's asks here first, and does nothing for one.
-static inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
+// of the caller's asks here first, and does nothing for one. Always
+// inlined: a call to it costs more than its test, on every core.
+[[gnu::always_inline]] static inline bool Missing(const DelaygateTimer* timer, int32_t hsec) {
     if (timer != nullptr) {
         return false;
     }
