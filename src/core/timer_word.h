@@ -102,7 +102,7 @@ inline uint32_t LeftOf(uint32_t word, uint32_t reading) {
 // ahead while the span to it is at most the longest delay; a span beyond
 // that is an end passed, by less than 16 days.
 [[gnu::always_inline]] inline uint32_t LeftOfDays(uint32_t word, uint32_t dated) {
-    const uint32_t span = Span(dated, EndOf(word));
+    const uint32_t span = InlineSpan(dated, EndOf(word));
     return span <= kLongest ? span : 0;
 }
 

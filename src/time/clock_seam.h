@@ -43,12 +43,16 @@ inline uint32_t TimeOfDay(uint32_t dated) { return dated & kTimeOfDayBits; }
 inline uint32_t DayOf(uint32_t dated) { return dated >> kDayShift; }
 
 // Hundredths from dated reading `from` on to dated reading `to`, around the
-// cycle: 0 .. kHundredthsPerCycle - 1.
-inline uint32_t Span(uint32_t from, uint32_t to) {
+// cycle: 0 .. kHundredthsPerCycle - 1. Always inlined, for the checks a
+// sleeping loop's pass makes of every timer, where a call would cost a
+// third of the work; Span is the same, inlined or not as the compiler
+// finds smaller.
+[[gnu::always_inline]] inline uint32_t InlineSpan(uint32_t from, uint32_t to) {
     const uint32_t days = (DayOf(to) - DayOf(from)) % kDaysPerCycle;
     const uint32_t span = days * kHundredthsPerDay + TimeOfDay(to) - TimeOfDay(from);
     return span < kHundredthsPerCycle ? span : span + kHundredthsPerCycle; // wrapped below 0
 }
+inline uint32_t Span(uint32_t from, uint32_t to) { return InlineSpan(from, to); }
 
 // The dated reading `ahead` hundredths (at most the longest delay) after
 // `dated`, by days and the rest: no division, which an 8-bit core makes in
