@@ -88,6 +88,18 @@ struct Outcome {
     int32_t answer;
 };
 
+// The end of a running word at `now`, which came `late` hundredths before.
+Outcome Ended(Moment* now, uint32_t late, uint32_t period, bool ofDays) {
+    if (period == 0) {
+        return Outcome{0, kStatusOver};
+    }
+    return Outcome{RunningWord(now, AheadOnPhase(late, period), ofDays), kStatusOver};
+}
+
+// How long ago the end of a word of days came, from the span to it at a
+// reading where it has come (0, or more than the longest delay).
+uint32_t LateBy(uint32_t span) { return span == 0 ? 0 : kHundredthsPerCycle - span; }
+
 Outcome Follow(uint32_t seen, Moment* now, uint32_t period, bool ofDays) {
     uint32_t late = 0; // how long ago the end came
     if (IsOfDays(seen)) {
@@ -95,7 +107,7 @@ Outcome Follow(uint32_t seen, Moment* now, uint32_t period, bool ofDays) {
         if (span != 0 && span <= kLongest) {
             return Outcome{seen, kStatusRunning};
         }
-        late = span == 0 ? 0 : kHundredthsPerCycle - span;
+        late = LateBy(span);
     } else {
         const uint32_t deadline = Deadline(seen);
         const uint32_t judged = JudgedReading(deadline, TimeOfDay(now->reading));
@@ -104,10 +116,7 @@ Outcome Follow(uint32_t seen, Moment* now, uint32_t period, bool ofDays) {
         }
         late = judged - deadline;
     }
-    if (period == 0) {
-        return Outcome{0, kStatusOver};
-    }
-    return Outcome{RunningWord(now, AheadOnPhase(late, period), ofDays), kStatusOver};
+    return Ended(now, late, period, ofDays);
 }
 
 } // namespace
@@ -143,11 +152,12 @@ int32_t delaygate::PollAtLatest(uint32_t* word, int32_t hsec, How how, uint32_t 
     uint32_t seen = LoadWord(word);
     Outcome outcome{};
     if (IsOfDays(seen)) {
-        if (LeftOfDays(seen, moment.reading) != 0) {
+        const uint32_t span = InlineSpan(moment.reading, EndOf(seen));
+        if (span != 0 && span <= kLongest) {
             return kStatusRunning; // runs on: stores nothing
         }
         // Its end, as PollOfDays follows it: idle, or a period on its phase.
-        outcome = Follow(seen, &moment, (how & DELAYGATE_POLL_EVERY) != 0 ? static_cast<uint32_t>(hsec) : 0, false);
+        outcome = Ended(&moment, LateBy(span), (how & DELAYGATE_POLL_EVERY) != 0 ? static_cast<uint32_t>(hsec) : 0, false);
     } else if ((seen & (kRunning | kPaused)) == 0 && ClockCounts()) {
         // Idle: both readings of the arming are this one, so it runs.
         outcome = Outcome{RunningWord(&moment, static_cast<uint32_t>(hsec), true), kStatusRunning};
