@@ -55,6 +55,22 @@ uint32_t Place(uint32_t timeOfDay) {
     return Dated(day, timeOfDay);
 }
 
+// A time of day placed as the moment's dated reading, which becomes the
+// latest.
+uint32_t Dating(Moment* moment) {
+    moment->reading = Place(moment->reading);
+    moment->dated = true;
+    Remember(moment->reading);
+    return moment->reading;
+}
+
+// The moment's dated reading: a time of day is placed within half a day
+// of the latest dated reading, and becomes the latest. The test is inline:
+// a loop over timers finds the moment dated after its first.
+[[gnu::always_inline]] inline uint32_t DatedOf(Moment* moment) {
+    return moment->dated ? moment->reading : Dating(moment);
+}
+
 } // namespace
 
 void delaygate::Remember(uint32_t dated) {
@@ -158,7 +174,7 @@ int32_t delaygate::PollAtLatest(uint32_t* word, int32_t hsec, How how, uint32_t 
         }
         // Its end, as PollOfDays follows it: idle, or a period on its phase.
         outcome = Ended(&moment, LateBy(span), (how & DELAYGATE_POLL_EVERY) != 0 ? static_cast<uint32_t>(hsec) : 0, false);
-    } else if ((seen & (kRunning | kPaused)) == 0 && ClockCounts()) {
+    } else if (!IsRunning(seen) && !IsPaused(seen) && ClockCounts()) {
         // Idle: both readings of the arming are this one, so it runs.
         outcome = Outcome{RunningWord(&moment, static_cast<uint32_t>(hsec), true), kStatusRunning};
     } else {
@@ -207,15 +223,6 @@ bool delaygate::CountMoment(uint32_t* count, Moment* moment) {
     return true;
 }
 
-uint32_t delaygate::DatedOf(Moment* moment) {
-    if (!moment->dated) {
-        moment->reading = Place(moment->reading);
-        moment->dated = true;
-        Remember(moment->reading);
-    }
-    return moment->reading;
-}
-
 uint32_t delaygate::RunningWord(Moment* moment, uint32_t ahead, bool ofDays) {
     if (!ofDays && !ClockCounts()) {
         return kRunning | (TimeOfDay(moment->reading) + ahead);
@@ -224,7 +231,7 @@ uint32_t delaygate::RunningWord(Moment* moment, uint32_t ahead, bool ofDays) {
 }
 
 uint32_t delaygate::LeftOfDaysAt(uint32_t word, Moment* moment, bool sleep) {
-    const uint32_t left = LeftOfDays(word, moment->dated ? moment->reading : DatedOf(moment)); // a loop over timers dates once
+    const uint32_t left = LeftOfDays(word, DatedOf(moment));
     return sleep && left > kHundredthsPerHalfDay && !ClockKeepsDate() ? kHundredthsPerHalfDay : left;
 }
 

@@ -293,10 +293,6 @@ static inline bool ReadMoment(How how, uint32_t now, int32_t pos, bool dated, Mo
     return moment->reading < kHundredthsPerDay;
 }
 
-// The moment's dated reading: a time of day is placed within half a day
-// of the latest dated reading, and becomes the latest.
-uint32_t DatedOf(Moment* moment);
-
 // What is left of a timer of days at `moment`; for a loop that sleeps on
 // it (`sleep`), at most half a day where the clock keeps no date, the
 // longest it may wait for its next reading.

@@ -97,7 +97,7 @@ static uint32_t Instructions(uint32_t ticks) { return ticks * 40U / (1U << ICOUN
  * readings cannot resolve. */
 #define DRIFT_ALLOWED (1L + (long)(2UL * (1UL << ICOUNT_SHIFT) / 640UL))
 
-/* The budget the board test holds: 1.7 measures 695 aligned and 679
+/* The budget the board test holds: 1.7 measures 689 aligned and 674
  * staggered (1076 and 1020 before the At polls took an end and an arming
  * at the pass's own reading), every timer being one of days on a counting
  * clock; the aim is 350. */
