@@ -173,19 +173,24 @@ TEST_F(CountingClock, ALoopSleepingOnNextDueWakesOnceForSixteenDays) {
 // A loop that sleeps until the count NextEnd gives, with two periods (50
 // and 300 hundredths) and a one-shot of 1000 that the pass collecting its
 // end re-arms: it wakes once per distinct end point, at the end's count,
-// never after it, across the count's wrap too.
+// never after it, across the count's wrap too. The same loop in one
+// DelaygateTimersPass a wakeup, where the one-shot re-armed from its own
+// end is a period, and the timers armed so far are the first ones.
 TEST_F(CountingClock, ALoopSleepingUntilTheNextEndWakesOncePerDistinctEnd) {
     struct Start {
         const char* what;
         uint32_t count;
         uint32_t stagger[3]; // when each timer is armed, from the start
         int distinct;        // the distinct end points in 6000 hundredths
+        bool pass;           // polled by DelaygateTimersPass
     };
     // Aligned: every end of 300 and 1000 falls on one of 50's (120).
     // Staggered by 7 and 13: 300's 20 and 1000's 6 ends fall between.
-    const Start starts[] = {{"aligned", 1000, {0, 0, 0}, 120},
-                            {"staggered", 1000, {0, 7, 13}, 146},
-                            {"staggered across the wrap", 0xFFFFFFFFU - 2999, {0, 7, 13}, 146}};
+    const Start starts[] = {{"aligned", 1000, {0, 0, 0}, 120, false},
+                            {"staggered", 1000, {0, 7, 13}, 146, false},
+                            {"staggered across the wrap", 0xFFFFFFFFU - 2999, {0, 7, 13}, 146, false},
+                            {"aligned, one pass", 1000, {0, 0, 0}, 120, true},
+                            {"staggered across the wrap, one pass", 0xFFFFFFFFU - 2999, {0, 7, 13}, 146, true}};
     for (const Start& start : starts) {
         SCOPED_TRACE(start.what);
         DelaygateTimer timers[3] = {DELAYGATE_TIMER_INIT, DELAYGATE_TIMER_INIT, DELAYGATE_TIMER_INIT};
@@ -196,17 +201,30 @@ TEST_F(CountingClock, ALoopSleepingUntilTheNextEndWakesOncePerDistinctEnd) {
         int ends = 0;
         uint32_t next[3] = {0, 0, 0}; // the count of each timer's next end
         for (;;) {
-            const int32_t now = DelaygateNow();
+            int32_t answers[3] = {7, 7, 7};
+            uint32_t end = 0;
+            int32_t left = -2;
+            int32_t now = -1;
+            if (start.pass) {
+                int32_t armed = 0;
+                while (armed < 3 && count - start.count >= start.stagger[armed]) {
+                    ++armed;
+                }
+                left = DelaygateTimersPass(timers, lengths, armed, answers, &end);
+            } else {
+                now = DelaygateNow();
+            }
             for (int k = 0; k < 3; ++k) {
                 if (count - start.count < start.stagger[k]) {
                     continue;
                 }
-                const int32_t answer = k == 2 ? DelaygateTimerPollAt(&timers[k], lengths[k], now)
-                                              : DelaygateTimerEveryAt(&timers[k], lengths[k], now);
+                const int32_t answer = start.pass ? answers[k]
+                                       : k == 2   ? DelaygateTimerPollAt(&timers[k], lengths[k], now)
+                                                  : DelaygateTimerEveryAt(&timers[k], lengths[k], now);
                 if (answer == 0) {
                     ASSERT_EQ(count, next[k]) << "timer " << k << " ended off its point";
                     ++ends;
-                    if (k == 2) { // the one-shot, re-armed in the pass that collected it
+                    if (k == 2 && !start.pass) { // the one-shot, re-armed in the pass that collected it
                         ASSERT_EQ(DelaygateTimerPollAt(&timers[k], lengths[k], now), -1);
                     }
                 }
@@ -214,8 +232,9 @@ TEST_F(CountingClock, ALoopSleepingUntilTheNextEndWakesOncePerDistinctEnd) {
                     next[k] = count + static_cast<uint32_t>(lengths[k]);
                 }
             }
-            uint32_t end = 0;
-            const int32_t left = DelaygateTimersNextEnd(timers, 3, &end);
+            if (!start.pass) {
+                left = DelaygateTimersNextEnd(timers, 3, &end);
+            }
             ASSERT_GE(left, 0);
             ASSERT_EQ(end, count + static_cast<uint32_t>(left)) << "the end's count: the count read and the time left";
             uint32_t sooner = end;

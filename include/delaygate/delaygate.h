@@ -366,6 +366,23 @@ DELAYGATE_API int32_t DelaygateTimersNextEnd(const DelaygateTimer *timers, int32
                                              uint32_t *end);
 DELAYGATE_API int32_t DelaygateNextEnd(uint32_t *end);
 
+/* A sleeping loop's pass over periods of one's own, in one reading of the
+ * clock: as now = DelaygateNow(), then for each k below `count`
+ * answers[k] = DelaygateTimerEveryAt(&timers[k], periods[k], now), then
+ * DelaygateTimersNextEnd(timers, count, end) at that same reading, whose
+ * answer it gives: the hundredths to the earliest end (0 when one is due,
+ * -1 when none runs), and on a counting clock that end's count in *end
+ * (unless NULL). A period whose end the pass collects answers 0 and runs
+ * on along its phase, so a one-shot re-armed from its own end is a period
+ * here; a delay that ends only once is polled apart, with the At forms.
+ * `answers` may be NULL. A NULL `timers` or `periods` with a count above
+ * 0 is misuse (DELAYGATE_MISUSE_NULL_TIMER, told with -1 and 0), and a
+ * read the clock refuses is told: each answers 0, polls nothing and
+ * stores nothing. On a counting clock, a timer that runs on costs a load
+ * and a span, with no call. */
+DELAYGATE_API int32_t DelaygateTimersPass(DelaygateTimer *timers, const int32_t *periods,
+                                          int32_t count, int32_t *answers, uint32_t *end);
+
 /* The local time of day: ClockHundredths(ReadClock()). Everywhere. */
 DELAYGATE_API int32_t DelaygateLocalClock(void);
 

@@ -112,10 +112,6 @@ Outcome Ended(Moment* now, uint32_t late, uint32_t period, bool ofDays) {
     return Outcome{RunningWord(now, AheadOnPhase(late, period), ofDays), kStatusOver};
 }
 
-// How long ago the end of a word of days came, from the span to it at a
-// reading where it has come (0, or more than the longest delay).
-uint32_t LateBy(uint32_t span) { return span == 0 ? 0 : kHundredthsPerCycle - span; }
-
 Outcome Follow(uint32_t seen, Moment* now, uint32_t period, bool ofDays) {
     uint32_t late = 0; // how long ago the end came
     if (IsOfDays(seen)) {

@@ -106,6 +106,10 @@ inline uint32_t LeftOf(uint32_t word, uint32_t reading) {
     return span <= kLongest ? span : 0;
 }
 
+// How long ago the end of a word of days came, from the span to it at a
+// reading where it has come (0, or more than the longest delay).
+inline uint32_t LateBy(uint32_t span) { return span == 0 ? 0 : kHundredthsPerCycle - span; }
+
 // The next point of a period's phase: the end plus the fewest whole
 // periods that put it ahead of a reading `late` hundredths after that end.
 // Answers how far ahead of the reading it lies (1 .. period). A poll

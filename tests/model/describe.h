@@ -22,7 +22,7 @@ inline const char* OpName(int32_t op) {
         "DelaygateResume", "DelaygateLong", "DelaygateTimerLong", "DelaygateRunning",
         "DelaygateTimerRunning", "DelaygateUseClock", "the base's public clock", "DayHundredths",
         "ClockHundredths", "DelaygateNextDueAt", "DelaygateNextEnd", "DelaygateTimersNextEnd",
-        "clock step",
+        "DelaygateTimersPass", "clock step",
         "clock fails", "state check: RemainingAt"};
     static_assert(sizeof names / sizeof names[0] == DIFF_OP_COUNT, "a name for every step");
     return op >= 0 && op < DIFF_OP_COUNT ? names[op] : "?";
@@ -39,6 +39,9 @@ inline std::string Target(int32_t target) {
 }
 
 inline std::string FieldName(int32_t field) {
+    if (field <= -3) {
+        return "answer " + std::to_string(-3 - field) + " of the pass";
+    }
     if (field == -2) {
         return "the end's count stored";
     }

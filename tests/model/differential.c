@@ -616,6 +616,37 @@ static int Step(Run *run) {
         want = ModelTimersNextDueAt(m, null ? -1 : first, count, run->step.now);
         break;
     }
+    case DIFF_TIMERS_PASS: {
+#if defined(DIFF_WITHOUT_PASS)
+        break; /* a program with no room for it: the clock stands still */
+#else
+        /* As the NextEnd form's run of timers, each with a period of its
+         * own; now and then no periods, or nowhere for the answers. */
+        const int32_t first = (int32_t)Below(run, MODEL_OWN_TIMERS);
+        const int null = Below(run, 8) == 0;
+        const int32_t count = (int32_t)Below(run, (uint32_t)(MODEL_OWN_TIMERS - first) + 2) - 1;
+        const uint32_t arrays = Below(run, 8);
+        int32_t periods[MODEL_OWN_TIMERS] = {0};
+        int32_t gotAnswers[MODEL_OWN_TIMERS] = {7, 7, 7};
+        int32_t wantAnswers[MODEL_OWN_TIMERS] = {7, 7, 7};
+        int32_t k = 0;
+        for (k = 0; k < count; ++k) {
+            periods[k] = ChooseHsec(run);
+        }
+        run->step.target = null ? -999 : -1001 - first;
+        run->step.hsec = count > 0 ? periods[0] : count;
+        got = DelaygateTimersPass(null ? 0 : &run->own[first], arrays == 0 ? 0 : periods, count,
+                                  arrays == 1 ? 0 : gotAnswers, &gotEnd);
+        want = ModelTimersPass(m, null ? -1 : first, count, arrays == 0 ? 0 : periods,
+                               arrays == 1 ? 0 : wantAnswers, &wantEnd);
+        for (k = 0; k < MODEL_OWN_TIMERS; ++k) {
+            if (Differ(run, -3 - k, gotAnswers[k], wantAnswers[k])) {
+                return 1;
+            }
+        }
+        break;
+#endif
+    }
     case DIFF_NEXT_END:
         got = DelaygateNextEnd(&gotEnd);
         want = ModelNextEnd(m, &wantEnd);

@@ -835,6 +835,53 @@ int32_t ModelTimersNextEnd(Model *m, int32_t first, int32_t count, uint32_t *end
     return NextEnd(m, timers, count > 0 ? count : 0, end);
 }
 
+/* A sleeping loop's pass: each own timer polled as a period at one
+ * reading, then the next end at that reading, as NextEnd gives it. */
+int32_t ModelTimersPass(Model *m, int32_t first, int32_t count, const int32_t *periods,
+                        int32_t *answers, uint32_t *end) {
+    ModelTimer *timers[MODEL_OWN_TIMERS];
+    Moment now = {0, 0};
+    uint32_t counted = 0;
+    int32_t reading = 0;
+    int32_t k = 0;
+    int32_t left = 0;
+    if ((first < 0 || periods == 0) && count > 0) {
+        Tell(m, DELAYGATE_MISUSE_NULL_TIMER, OWN, 0);
+        return 0;
+    }
+    if (m->clock.chosen == MODEL_COUNTING) {
+        now.reading = Remember(m, ReadCount(m, &counted));
+        now.dated = 1;
+        reading = (int32_t)(now.reading % MODEL_DAY);
+    } else {
+        reading = ModelNow(m);
+        if (reading < 0) {
+            return 0;
+        }
+    }
+    for (k = 0; k < count; ++k) {
+        ModelTimerRef t;
+        int32_t answer = 0;
+        t.kind = MODEL_OWN;
+        t.index = first + k;
+        timers[k] = &m->own[first + k];
+        answer = ModelTimerEveryAt(m, t, periods[k], reading);
+        if (answers != 0) {
+            answers[k] = answer;
+        }
+    }
+    count = count > 0 ? count : 0;
+    if (m->clock.chosen != MODEL_COUNTING) {
+        const uint32_t given = (uint32_t)reading;
+        return LeastSleep(m, timers, count, &given);
+    }
+    left = LeastSleepAt(m, timers, count, &now);
+    if (left >= 0 && end != 0) {
+        *end = counted + (uint32_t)left;
+    }
+    return left;
+}
+
 /* A status: running while the poll answers -1; over when it took the end
  * of a running timer (told misuse or not: an end is never answered as a
  * refusal); otherwise misuse when the call told any, and over when it told

@@ -130,6 +130,10 @@ int32_t ModelNextDueAt(Model *m, int32_t now);
  * first + count - 1, or a NULL array as first -1). */
 int32_t ModelNextEnd(Model *m, uint32_t *end);
 int32_t ModelTimersNextEnd(Model *m, int32_t first, int32_t count, uint32_t *end);
+/* DelaygateTimersPass over own timers first .. first + count - 1 (or a
+ * NULL array as first -1, or periods NULL), answers unless NULL. */
+int32_t ModelTimersPass(Model *m, int32_t first, int32_t count, const int32_t *periods,
+                        int32_t *answers, uint32_t *end);
 /* DelaygateSlot: 1 with *ref for a slot in the table, 0 (and told) for
  * one out of range, where *ref becomes the NULL timer. */
 int ModelSlot(Model *m, int32_t pos, ModelTimerRef *ref);
