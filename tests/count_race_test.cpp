@@ -3,7 +3,8 @@
 // wrap, neither loses the wrap nor counts it twice. The count is read after
 // the wraps' word is loaded, so a stale count never stores over a newer
 // word; the test holds one reader inside its read of the count to force
-// that interleaving. The same hold keeps an arming poll from its store.
+// that interleaving. The same hold keeps an arming poll from its store, and
+// a hold after a load keeps a sleeping loop's pass from its store.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "delaygate/delaygate.h"
+#include "fake_clock.h"
 #include "hold.h"
 
 namespace {
@@ -72,6 +74,58 @@ TEST(CountRace, AnArmingPollHeldBeforeItsStoreNeverOverwritesADelayArmedMeanwhil
     EXPECT_EQ(other, -1) << "the other poll arms its own delay";
     EXPECT_EQ(held, -1) << "the held poll finds that delay running";
     EXPECT_EQ(left, 100) << "the delay armed meanwhile is kept, not the held poll's";
+}
+
+// The timer whose loads, in the thread that asks, are held.
+const uint32_t* heldWord = nullptr;
+thread_local bool holdMyLoads = false;
+
+void HeldLoad(const uint32_t* word) {
+    if (holdMyLoads && word == heldWord) {
+        hold.Point();
+    }
+}
+
+// A pass that finds a period due, held after it loads the word and before
+// its compare-and-swap moves the period on, while the timer is paused or
+// cancelled: the pass must find what was done meanwhile and keep it, not
+// store its period over it.
+TEST(CountRace, APassHeldBeforeItsStoreKeepsAPauseOrCancelMadeMeanwhile) {
+    struct Case {
+        const char* what;
+        void (*meanwhile)(DelaygateTimer*);
+        int32_t answer; // the held pass's, on what it then finds
+        int32_t paused;
+    };
+    const Case cases[] = {{"a pause", DelaygateTimerPause, -1, -1},
+                          {"a cancel", DelaygateTimerCancel, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        count = 1000000U;
+        (void)DelaygateUseCountClock(HeldCount);
+        DelaygateTimer timer = DELAYGATE_TIMER_INIT;
+        const int32_t periods[1] = {100};
+        ASSERT_EQ(DelaygateTimersPass(&timer, periods, 1, nullptr, nullptr), 100);
+        count = 1000100U; // due
+        heldWord = &timer.state_;
+        fakeclock::SetLoadHook(HeldLoad);
+        int32_t answer = 99;
+        std::thread passer = StartHeld(hold, 1, [&timer, &periods, &answer] {
+            holdMyLoads = true;
+            (void)DelaygateTimersPass(&timer, periods, 1, &answer, nullptr);
+        });
+        c.meanwhile(&timer);
+        hold.Release();
+        passer.join();
+        fakeclock::SetLoadHook(nullptr);
+        const int32_t paused = DelaygateTimerPaused(&timer);
+        const int32_t left = DelaygateTimerRemaining(&timer);
+        (void)DelaygateUseCountClock(nullptr);
+        EXPECT_EQ(paused, c.paused) << "what was done meanwhile is kept";
+        EXPECT_EQ(answer, c.answer) << "the held pass answers what it then finds";
+        EXPECT_EQ(left, c.paused != 0 ? 0 : 100)
+            << "paused at its end with nothing left, or cancelled and armed afresh";
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@ std::atomic<int32_t> laterDay{0};
 std::atomic<int> readsBeforeMove{0}; // 0: no move pending
 std::atomic<int> reads{0};
 std::atomic<void (*)()> readHook{nullptr};
+std::atomic<void (*)(const uint32_t*)> loadHook{nullptr};
 thread_local std::vector<uint32_t> threadReadings;
 } // namespace
 
@@ -58,6 +59,8 @@ std::vector<uint32_t> TakeThreadReadings() {
 
 void SetReadHook(void (*hook)()) { readHook = hook; }
 
+void SetLoadHook(void (*hook)(const uint32_t* word)) { loadHook = hook; }
+
 } // namespace fakeclock
 
 extern "C" ClockReading ReadClock(void) {
@@ -82,4 +85,11 @@ extern "C" ClockReading ReadClock(void) {
         hook();
     }
     return reading;
+}
+
+// The library's load seam, where it is built beside this clock.
+extern "C" void FakeClockAfterLoad(const uint32_t* word) {
+    if (void (*hook)(const uint32_t*) = loadHook.load()) {
+        hook(word);
+    }
 }

@@ -38,6 +38,11 @@ std::vector<uint32_t> TakeThreadReadings();
 // Called in the reading thread after every reading (nullptr: none). A test
 // holds a thread between two steps of a poll here.
 void SetReadHook(void (*hook)());
+// Called in the loading thread after every load of a timer's word or of
+// the library's own, with its address (nullptr: none), in the library
+// built beside this clock: a test holds a thread between a load and the
+// compare-and-swap that follows it here.
+void SetLoadHook(void (*hook)(const uint32_t* word));
 
 } // namespace fakeclock
 

@@ -120,9 +120,20 @@ T ExchangePointer(T* pointer, T value) {
 
 #elif defined(__GNUC__) || defined(__clang__)
 
+// A host test may name a C function to be called after each load of a
+// word, with its address: it holds a thread between a load and the
+// compare-and-swap that follows. The library names none.
+#if defined(DELAYGATE_WORD_LOAD_SEAM)
+extern "C" void DELAYGATE_WORD_LOAD_SEAM(const uint32_t* word);
+#endif
+
 // Always inline: a load and a barrier take fewer bytes than a call.
 [[gnu::always_inline]] inline uint32_t LoadWord(const uint32_t* word) {
-    return __atomic_load_n(word, __ATOMIC_ACQUIRE);
+    const uint32_t value = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+#if defined(DELAYGATE_WORD_LOAD_SEAM)
+    DELAYGATE_WORD_LOAD_SEAM(word);
+#endif
+    return value;
 }
 
 // NOLINTNEXTLINE(readability-non-const-parameter): the builtin writes *word
