@@ -53,29 +53,28 @@ volatile uint32_t blinks, reports, kicks; /* what the firmware would do */
 int main(void) {
     enum { BLINK, REPORT, WATCHDOG, TIMERS };
     static DelaygateTimer timers[TIMERS];
+    /* The watchdog kick, a one-shot re-armed from its own end, is a period. */
+    static const int32_t periods[TIMERS] = {50, 300, 1000};
     CmsdkClockStart(0xFFFFFFFFU);
     (void)DelaygateUseCountClock(CmsdkClockCount);
     for (;;) {
+        int32_t ended[TIMERS];
         uint32_t end = 0;
         int32_t left;
-        int32_t now;
         /* Masked from the pass to the halt: an end that comes meanwhile
          * pends its interrupt, which ends the halt at once. */
         __asm__ volatile("cpsid i" : : : "memory");
-        now = DelaygateNow();
-        if (DelaygateTimerEveryAt(&timers[BLINK], 50, now) == 0) {
+        /* One reading: every period polled at it, and the next end's count. */
+        left = DelaygateTimersPass(timers, periods, TIMERS, ended, &end);
+        if (ended[BLINK] == 0) {
             blinks = blinks + 1U;
         }
-        if (DelaygateTimerEveryAt(&timers[REPORT], 300, now) == 0) {
+        if (ended[REPORT] == 0) {
             reports = reports + 1U;
         }
-        if (DelaygateTimerPollAt(&timers[WATCHDOG], 1000, now) == 0) {
+        if (ended[WATCHDOG] == 0) {
             kicks = kicks + 1U;
-            /* A delay that ended is idle: re-armed in this pass, or no end
-             * of it would wake the next. */
-            (void)DelaygateTimerPollAt(&timers[WATCHDOG], 1000, now);
         }
-        left = DelaygateTimersNextEnd(timers, TIMERS, &end); /* before `end` is read */
         (void)CmsdkSleepUntil(left, end);
         __asm__ volatile("cpsie i" : : : "memory"); /* the wake-up's interrupt runs here */
     }

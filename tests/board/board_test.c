@@ -446,6 +446,46 @@ static void HandlerThatLeavesByLongjmp(void) {
     CHECK_EQ(handlerCalls, 4);
 }
 
+/* A sleeping loop's pass on a counting clock of the test's own, from just
+ * before the count's wrap: both periods armed at one reading, each end
+ * answered in its pass with the next end's count, and after a gap of 13
+ * hours one end each, on its phase. Then, with the base's clock, the pass
+ * as its polls and next-due at DelaygateNow(), with no count to give. */
+static uint32_t boardCount;
+static uint32_t BoardCount(void) { return boardCount; }
+
+static void SleepingPass(void) {
+    static DelaygateTimer timers[2];
+    static const int32_t periods[2] = {50, 300};
+    int32_t answers[2] = {7, 7};
+    uint32_t end = 0;
+    boardCount = 0xFFFFFFFFUL - 99UL;
+    (void)DelaygateUseCountClock(BoardCount);
+    CHECK_EQ(DelaygateTimersPass(timers, periods, 2, answers, &end), 50);
+    CHECK_EQ(answers[0], -1);
+    CHECK_EQ(answers[1], -1);
+    CHECK_EQ(end - boardCount, 50);
+    boardCount = end; /* 50 on, across the wrap */
+    CHECK_EQ(DelaygateTimersPass(timers, periods, 2, answers, &end), 50);
+    CHECK_EQ(answers[0], 0);
+    CHECK_EQ(answers[1], -1);
+    boardCount += 4680000UL; /* 13 hours */
+    CHECK_EQ(DelaygateTimersPass(timers, periods, 2, answers, &end), 50);
+    CHECK_EQ(answers[0], 0);
+    CHECK_EQ(answers[1], 0);
+    CHECK_EQ(DelaygateTimerRemaining(&timers[1]), 250); /* on its phase */
+    CHECK_EQ(DelaygateTimersPass(0, periods, 2, answers, &end), 0); /* misuse */
+    (void)DelaygateUseCountClock(0);
+    DelaygateTimerCancel(&timers[0]);
+    DelaygateTimerCancel(&timers[1]);
+    now = At(17, 0, 0, 0);
+    end = 7;
+    CHECK_EQ(DelaygateTimersPass(timers, periods, 1, answers, &end), 50);
+    CHECK_EQ(answers[0], -1);
+    CHECK_EQ(end, 7);
+    DelaygateTimerCancel(&timers[0]);
+}
+
 int main(void) {
     BoardStart();
     /* BOARD_PART splits the test in two programs where one does not fit
@@ -462,6 +502,7 @@ int main(void) {
     Group("DelaygateEvery", Periodic);
     Group("interrupt mask kept", InterruptMaskKept);
     Group("timers of the program's own", OwnedTimers);
+    Group("a sleeping loop's pass", SleepingPass);
     Group("pause and resume", PauseAndResume);
     Group("misuse inside the handler", MisuseInsideTheHandler);
     Group("a handler that leaves by longjmp", HandlerThatLeavesByLongjmp);

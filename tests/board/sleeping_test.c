@@ -2,7 +2,8 @@
  * -icount: the counting clock and wake-up of src/cmsdk, three timers of
  * its own (periods of 50 and 300 hundredths, and a one-shot of 1000
  * re-armed in the pass that collects its end) over 60 seconds, aligned and
- * staggered, then one delay of 16 days. Judged against a reference counter
+ * staggered, each by At polls and by DelaygateTimersPass, then one delay
+ * of 16 days. Judged against a reference counter
  * that nothing reprograms (the CMSDK APB timer 0, at the board's 25 MHz):
  *   - wakeups: the distinct end points, plus one to arm each staggered
  *     timer, plus timer 1's wraps;
@@ -97,11 +98,14 @@ static uint32_t Instructions(uint32_t ticks) { return ticks * 40U / (1U << ICOUN
  * readings cannot resolve. */
 #define DRIFT_ALLOWED (1L + (long)(2UL * (1UL << ICOUNT_SHIFT) / 640UL))
 
-/* The budget the board test holds: 1.7 measures 689 aligned and 674
- * staggered (1076 and 1020 before the At polls took an end and an arming
- * at the pass's own reading), every timer being one of days on a counting
- * clock; the aim is 350. */
+/* The budgets the board test holds, every timer being one of days on a
+ * counting clock. The At polls and the next end: 1.7 measures 680 aligned
+ * and 665 staggered (1076 and 1020 before the At polls took an end and an
+ * arming at the pass's own reading). The same pass in one
+ * DelaygateTimersPass, one reading and a timer that runs on judged with
+ * no call: 299 and 290. */
 #define INSTRUCTION_BUDGET 750U
+#define PASS_BUDGET 350U
 
 static void Calibrate(void) {
     uint32_t k;
@@ -142,9 +146,10 @@ static int EndsAt(uint32_t t, const uint32_t *starts, const uint32_t *lengths) {
 
 #define RUN_HUNDREDTHS 6000U
 
-static void Run(const char *name, const uint32_t *stagger) {
+static void Run(const char *name, const uint32_t *stagger, int pass) {
     static DelaygateTimer timers[3];
     static const uint32_t lengths[3] = {50U, 300U, 1000U};
+    static const int32_t periods[3] = {50, 300, 1000};
     uint32_t next[3] = {0U, 0U, 0U};
     const uint32_t stop = RUN_HUNDREDTHS + stagger[2];
     uint32_t start = 0U;
@@ -176,26 +181,40 @@ static void Run(const char *name, const uint32_t *stagger) {
         uint32_t wake = 0U;
         int32_t now = 0;
         int32_t left = 0;
+        int32_t answers[3] = {0, 0, 0};
         (void)CmsdkClockCounts(&count);
-        nowTicks -= libraryTicks;
-        MEASURED(now, DelaygateNow());
-        nowTicks += libraryTicks - bracketTicks;
+        if (pass) {
+            /* The timers armed so far, a prefix: all three are periods, the
+             * one-shot re-armed from its own end being one. */
+            int32_t armed = 0;
+            while (armed < 3 && count - start >= stagger[armed]) {
+                ++armed;
+            }
+            MEASURED(left, DelaygateTimersPass(timers, periods, armed, answers, &end));
+        } else {
+            nowTicks -= libraryTicks;
+            MEASURED(now, DelaygateNow());
+            nowTicks += libraryTicks - bracketTicks;
+        }
         for (k = 0; k < 3; ++k) {
-            int32_t answer = 0;
+            int32_t answer = answers[k];
             if (count - start < stagger[k]) {
                 continue;
             }
-            ++polls;
-            if (k == 2) {
+            if (pass) {
+                /* polled by the pass */
+            } else if (k == 2) {
+                ++polls;
                 MEASURED(answer, DelaygateTimerPollAt(&timers[k], (int32_t)lengths[k], now));
             } else {
+                ++polls;
                 MEASURED(answer, DelaygateTimerEveryAt(&timers[k], (int32_t)lengths[k], now));
             }
             if (answer == 0) {
                 const uint32_t by = count - next[k];
                 ++ends;
                 late = by > late ? by : late;
-                if (k == 2) { /* the pass that collects a delay's end re-arms it */
+                if (k == 2 && !pass) { /* the pass that collects a delay's end re-arms it */
                     ++polls;
                     MEASURED(answer, DelaygateTimerPollAt(&timers[k], (int32_t)lengths[k], now));
                 }
@@ -204,9 +223,11 @@ static void Run(const char *name, const uint32_t *stagger) {
                 next[k] = count + lengths[k];
             }
         }
-        endTicks -= libraryTicks;
-        MEASURED(left, DelaygateTimersNextEnd(timers, 3, &end));
-        endTicks += libraryTicks - bracketTicks;
+        if (!pass) {
+            endTicks -= libraryTicks;
+            MEASURED(left, DelaygateTimersNextEnd(timers, 3, &end));
+            endTicks += libraryTicks - bracketTicks;
+        }
         /* A timer not armed yet wakes the loop to arm it. */
         wake = left >= 0 ? end : start + stop + 1U;
         for (k = 0; k < 3; ++k) {
@@ -246,19 +267,24 @@ static void Run(const char *name, const uint32_t *stagger) {
                "%lu ends, at most %lu hundredths late; drift %ld counts\n",
                name, (unsigned long)wakeups, (unsigned long)expected, (unsigned long)arming,
                (unsigned long)runWraps, (unsigned long)ends, (unsigned long)late, drift);
-        printf("%s: the library's instructions a wakeup: %lu (DelaygateNow %lu, a poll %lu, "
-               "DelaygateTimersNextEnd %lu)\n",
-               name, (unsigned long)instructions, (unsigned long)(Instructions(nowTicks) / passes),
-               (unsigned long)(Instructions(pollTicks) / polls),
-               (unsigned long)(Instructions(endTicks) / passes));
+        if (pass) {
+            printf("%s: the library's instructions a wakeup: %lu, all in DelaygateTimersPass\n", name,
+                   (unsigned long)instructions);
+        } else {
+            printf("%s: the library's instructions a wakeup: %lu (DelaygateNow %lu, a poll %lu, "
+                   "DelaygateTimersNextEnd %lu)\n",
+                   name, (unsigned long)instructions, (unsigned long)(Instructions(nowTicks) / passes),
+                   (unsigned long)(Instructions(pollTicks) / polls),
+                   (unsigned long)(Instructions(endTicks) / passes));
+        }
         Check(wakeups == expected + arming + runWraps, "wakeups", (long)wakeups,
               (long)(expected + arming + runWraps));
         Check(late == 0U, "hundredths late", (long)late, 0);
         Check(ends == 120U + 20U + 6U, "ends", (long)ends, 146);
         Check(drift >= -DRIFT_ALLOWED && drift <= DRIFT_ALLOWED, "drift in counts (the bound either way)", drift,
               DRIFT_ALLOWED);
-        Check(instructions <= INSTRUCTION_BUDGET, "library instructions a wakeup", (long)instructions,
-              INSTRUCTION_BUDGET);
+        Check(instructions <= (pass ? PASS_BUDGET : INSTRUCTION_BUDGET), "library instructions a wakeup",
+              (long)instructions, (long)(pass ? PASS_BUDGET : INSTRUCTION_BUDGET));
     }
 }
 
@@ -314,8 +340,10 @@ int main(void) {
     CmsdkClockStart(3025U * CMSDK_COUNTS_PER_HUNDREDTH);
     (void)DelaygateUseCountClock(CmsdkClockCount);
     Calibrate();
-    Run("aligned", aligned);
-    Run("staggered", staggered);
+    Run("aligned", aligned, 0);
+    Run("staggered", staggered, 0);
+    Run("aligned, one pass", aligned, 1);
+    Run("staggered, one pass", staggered, 1);
 #ifndef CMSDK_SLEEP_SPIN
     SixteenDays();
 #endif
