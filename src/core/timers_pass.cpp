@@ -50,6 +50,37 @@ bool MissingArrays(const DelaygateTimer* timers, const int32_t* periods) {
     return true;
 }
 
+// One period polled at the pass's moment, a counting clock's reading and
+// the latest: the poll's answer, and in *left what the timer then has left
+// (more than the longest delay where it does not run). An At poll at the
+// moment's time of day is made at this very moment.
+[[gnu::always_inline]] inline int32_t PollInPass(DelaygateTimer* timer, int32_t period, Moment* moment,
+                                                 uint32_t* left) {
+    const uint32_t dated = moment->reading;
+    const uint32_t seen = LoadWord(&timer->state_);
+    const uint32_t span = InlineSpan(dated, EndOf(seen));
+    const bool valid = WithinHalfADay(period);
+    if (IsOfDays(seen) && valid) {
+        if (span != 0 && span <= kLongest) {
+            *left = span; // runs on: stores nothing
+            return kStatusRunning;
+        }
+        // Its end: on to the next point of its phase, as a poll at this
+        // reading moves it.
+        *left = AheadOnPhase(LateBy(span), static_cast<uint32_t>(period));
+        uint32_t expected = seen;
+        if (CompareExchangeWord(&timer->state_, &expected, RunningWord(moment, *left, true))) {
+            return kStatusOver;
+        }
+    }
+    // An idle timer to arm, a misuse to tell, a timer of another kind, or
+    // one another poll changed meanwhile: the poll itself, and what it left.
+    const int32_t answer = DelaygateTimerEveryAt(timer, period, static_cast<int32_t>(TimeOfDay(dated)));
+    const int32_t after = LeastLeftAt(timer, 1, moment);
+    *left = after < 0 ? kLongest + 1 : static_cast<uint32_t>(after);
+    return answer;
+}
+
 } // namespace
 
 extern "C" int32_t DelaygateTimersPass(DelaygateTimer* timers, const int32_t* periods, int32_t count,
@@ -63,37 +94,10 @@ extern "C" int32_t DelaygateTimersPass(DelaygateTimer* timers, const int32_t* pe
     if (!Linked(&CountMoment) || !CountMoment(&counted, &moment)) {
         return PassAtNow(timers, periods, n, answers);
     }
-    // The reading is the latest now: an At poll at its time of day is made
-    // at this very moment, as the pass's own.
-    const uint32_t dated = moment.reading;
-    const auto now = static_cast<int32_t>(TimeOfDay(dated));
     uint32_t least = kLongest + 1; // more than any time left
     for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t seen = LoadWord(&timers[k].state_);
-        const uint32_t span = InlineSpan(dated, EndOf(seen));
-        int32_t answer = kStatusRunning;
-        uint32_t left = span;
-        const bool valid = WithinHalfADay(periods[k]);
-        if (!IsOfDays(seen) || span == 0 || span > kLongest || !valid) {
-            answer = kPollAgain;
-            if (IsOfDays(seen) && valid) {
-                // Its end: on to the next point of its phase, as a poll at
-                // this reading moves it.
-                left = AheadOnPhase(LateBy(span), static_cast<uint32_t>(periods[k]));
-                uint32_t expected = seen;
-                if (CompareExchangeWord(&timers[k].state_, &expected, RunningWord(&moment, left, true))) {
-                    answer = kStatusOver;
-                }
-            }
-            if (answer == kPollAgain) {
-                // An idle timer to arm, a misuse to tell, a timer of
-                // another kind, or one another poll changed meanwhile: the
-                // poll itself, and what it left.
-                answer = DelaygateTimerEveryAt(&timers[k], periods[k], now);
-                const int32_t after = LeastLeftAt(&timers[k], 1, &moment);
-                left = after < 0 ? kLongest + 1 : static_cast<uint32_t>(after);
-            }
-        }
+        uint32_t left = 0;
+        const int32_t answer = PollInPass(&timers[k], periods[k], &moment, &left);
         if (answers != nullptr) {
             answers[k] = answer;
         }
