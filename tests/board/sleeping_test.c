@@ -103,7 +103,7 @@ static uint32_t Instructions(uint32_t ticks) { return ticks * 40U / (1U << ICOUN
  * and 665 staggered (1076 and 1020 before the At polls took an end and an
  * arming at the pass's own reading). The same pass in one
  * DelaygateTimersPass, one reading and a timer that runs on judged with
- * no call: 299 and 290. */
+ * no call: 312 and 302. */
 #define INSTRUCTION_BUDGET 750U
 #define PASS_BUDGET 350U
 
