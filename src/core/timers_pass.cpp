@@ -7,7 +7,8 @@
 // counting clock, which installing one links.
 
 // The pass calls the polls it stands for: it must see their plain
-// declarations, not the header's inline check, which it has made already.
+// declarations, not the header's inline check, which never answers the
+// timers of days a counting clock runs.
 #define DELAYGATE_NO_INLINE 1 // NOLINT(cppcoreguidelines-macro-usage): read by the header
 
 #include <stdint.h>
@@ -21,7 +22,6 @@
 using namespace delaygate;
 
 namespace {
-
 
 // The pass without a counting clock: the composition it stands for.
 int32_t PassAtNow(DelaygateTimer* timers, const int32_t* periods, uint32_t count, int32_t* answers) {
