@@ -19,17 +19,18 @@ using namespace delaygate;
 bool delaygate::JudgedByCount() { return true; }
 
 // The arming PollDated would make, from the same two readings: the first
-// dated reading arms, the second judges, both become the latest, and one
-// compare-and-swap stores the word. A clock that counts keeps a date, so
-// neither reading is refused.
+// dated reading arms, the second judges and becomes the latest (the later
+// of the two, as PollDated leaves it), and one compare-and-swap stores the
+// word. A clock that counts keeps a date, so neither reading is refused.
+// The end is worked out after the second reading, which then need not
+// wait for it.
 int32_t delaygate::ArmOnClock(uint32_t* word, uint32_t hsec, bool periodic) {
     if (!ClockCounts()) {
         return kPollAgain;
     }
     const uint32_t first = ClockDatedIfKept();
-    Remember(first);
-    const uint32_t end = Advance(first, hsec);
     const uint32_t second = ClockDatedIfKept();
+    const uint32_t end = Advance(first, hsec);
     Remember(second);
     uint32_t next = kOfDays | end;
     int32_t answer = kStatusRunning;
