@@ -82,12 +82,15 @@ const Form kForms[] = {
 
 TEST_F(CountingClock, EveryDelayEndsAtTheFirstPollAtOrAfterItsPointWhateverTheGap) {
     const uint32_t delays[] = {1, 100, kHour, kDay / 2, 2 * kDay, 15 * kDay};
-    const uint32_t gaps[] = {kHour * 121 / 10, 13 * kHour, 25 * kHour, kHour * 361 / 10, 15 * kDay};
+    const uint32_t gaps[] = {kHour * 121 / 10, 13 * kHour, 25 * kHour, kHour * 361 / 10, 15 * kDay,
+                             0}; // 0: the latest poll that still tells the end, below
+    const uint32_t latestTold = 16 * kDay - 1; // after the end
     const uint32_t starts[] = {20 * kHour, 0xFFFFFFFFU - 30 * kMinute, 0x7FFFFFFFU - kDay};
     for (const Form& form : kForms) {
         for (const uint32_t start : starts) {
             for (const uint32_t hsec : delays) {
-                for (const uint32_t gap : gaps) {
+                for (uint32_t gap : gaps) {
+                    gap = gap != 0 ? gap : hsec + latestTold;
                     const std::string what = std::string(form.name) + ", " + std::to_string(hsec) +
                                              " armed at count " + std::to_string(start) +
                                              ", polled " + std::to_string(gap) + " later";

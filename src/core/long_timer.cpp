@@ -30,18 +30,15 @@
 
 using namespace delaygate;
 
-namespace {
+uint32_t delaygate::latestDated;
 
-// The latest dated reading the library took or placed, with kKnown set;
-// 0 before the first.
-constexpr uint32_t kKnown = 0x80000000U;
-uint32_t latest;
+namespace {
 
 // The dated reading of time of day `timeOfDay` that lies within half a day
 // of the latest: up to half a day after it, or less than half a day
 // before. Day 0 of the cycle before any.
 uint32_t Place(uint32_t timeOfDay) {
-    const uint32_t kept = LoadWord(&latest);
+    const uint32_t kept = LoadWord(&latestDated);
     if ((kept & kKnown) == 0) {
         return Dated(0, timeOfDay);
     }
@@ -73,14 +70,10 @@ uint32_t Dating(Moment* moment) {
 
 } // namespace
 
-void delaygate::Remember(uint32_t dated) {
-    if (LoadWord(&latest) != (dated | kKnown)) {
-        StoreWord(&latest, dated | kKnown);
-    }
-}
+void delaygate::Remember(uint32_t dated) { InlineRemember(dated); }
 
 void delaygate::DateFromBase() {
-    if ((LoadWord(&latest) & kKnown) == 0 && BaseKeepsDate()) {
+    if ((LoadWord(&latestDated) & kKnown) == 0 && BaseKeepsDate()) {
         Remember(BaseDated());
     }
 }
@@ -156,7 +149,7 @@ bool delaygate::TakeMoment(How how, uint32_t now, int32_t pos, Moment* moment) {
 }
 
 int32_t delaygate::PollAtLatest(uint32_t* word, int32_t hsec, How how, uint32_t now) {
-    const uint32_t kept = LoadWord(&latest);
+    const uint32_t kept = LoadWord(&latestDated);
     if ((kept & kKnown) == 0 || TimeOfDay(kept) != now) {
         return kPollAgain;
     }
@@ -179,33 +172,9 @@ int32_t delaygate::PollAtLatest(uint32_t* word, int32_t hsec, How how, uint32_t 
     return CompareExchangeWord(word, &seen, outcome.next) ? outcome.answer : kPollAgain;
 }
 
-#if DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY // kSteadyBase: the only builds that call it
+#if DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY && !DELAYGATE_TIME_BASE_COUNTS // the only builds that call it
 int32_t delaygate::PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos, uint32_t now) {
-    const uint32_t seen = LoadWord(word);
-    if (WithinHalfADay(hsec) && !IsGiven(how)) {
-        if (IsOfDays(seen)) {
-            const uint32_t dated = ClockDatedIfKept();
-            if (dated != kNoDay) { // else a clock of the time of day alone: PollFully reads it, and may refuse it
-                Remember(dated);
-                if (LeftOfDays(seen, dated) != 0) {
-                    return kStatusRunning;
-                }
-                const int32_t answer = PollOfDays(word, hsec, static_cast<How>(how | kHeldDated), pos, dated);
-                if (answer != kPollAgain) {
-                    return answer;
-                }
-            }
-        } else if (seen == 0 && Linked(&ArmOnClock)) {
-            // Idle, with a valid delay or period: misuse of nothing, so
-            // PollFully's judging would tell nothing before handing it to
-            // the code for days.
-            const int32_t answer = ArmOnClock(word, static_cast<uint32_t>(hsec), (how & DELAYGATE_POLL_EVERY) != 0);
-            if (answer != kPollAgain) {
-                return answer;
-            }
-        }
-    }
-    return PollFully(word, hsec, how, pos, now);
+    return OnClock(word, LoadWord(word), hsec, how, [pos](const uint32_t* /*word*/) { return pos; }, now);
 }
 #endif
 

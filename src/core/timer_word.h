@@ -106,6 +106,18 @@ inline uint32_t LeftOf(uint32_t word, uint32_t reading) {
     return span <= kLongest ? span : 0;
 }
 
+// Whether a word of days runs on at dated reading `dated`: LeftOfDays is
+// not 0. The dated words' difference, taken in 29 bits, keeps the day
+// count in its top bits with a borrow where the end's time of day is the
+// earlier: it lies in 1 .. 16 days' worth of those bits exactly when the
+// span does in 1 .. kLongest. No multiplication, for the steady base's
+// poll of a running word, which waits on it after the clock's reading.
+constexpr uint32_t kLongestAsDated = (kLongest / kHundredthsPerDay) << kDayShift;
+static_assert(kLongest % kHundredthsPerDay == 0, "the longest delay in whole days");
+[[gnu::always_inline]] inline bool RunsOnAt(uint32_t word, uint32_t dated) {
+    return ((EndOf(word) - dated) & kDatedBits) - 1U < kLongestAsDated;
+}
+
 // How long ago the end of a word of days came, from the span to it at a
 // reading where it has come (0, or more than the longest delay).
 inline uint32_t LateBy(uint32_t span) { return span == 0 ? 0 : kHundredthsPerCycle - span; }
@@ -195,18 +207,91 @@ int32_t PollOfDays(uint32_t* word, int32_t hsec, How how, int32_t pos,
 // Whether the build's base is a steady one (the steady base on hosts, where
 // every timer is one of days; millis() on Arduino, where timers of days
 // run beside plain deadlines, as its base does not count): its polls go
-// first to PollOnClock, where the code for days is linked. No other build
-// carries that choice.
+// first to OnClock (inline where kBaseCounts, else PollOnClock, where the
+// code for days is linked). No other build carries that choice.
 constexpr bool kSteadyBase = DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY;
+
+// The latest dated reading the library took or placed, with kKnown set;
+// 0 before the first. Read and written only through the word operations.
+// Defined beside the code for days (long_timer.cpp), which each use links.
+constexpr uint32_t kKnown = 0x80000000U;
+extern uint32_t latestDated;
+
+// Makes dated reading `dated` the latest, which a time of day without a
+// day is placed beside. Stores only when it differs, so that polls within
+// one hundredth only load it. Always inlined, for the steady base's poll
+// of a running word; Remember is the same, out of line.
+[[gnu::always_inline]] inline void InlineRemember(uint32_t dated) {
+    if (LoadWord(&latestDated) != (dated | kKnown)) {
+        StoreWord(&latestDated, dated | kKnown);
+    }
+}
+void Remember(uint32_t dated);
+
+// A poll on the clock of an idle timer, with a valid delay or period
+// (periodic: a period), where the clock counts: armed as a word of days,
+// as PollOfDays would arm it. Answers kPollAgain, having read nothing,
+// where the clock does not count, and after both readings where another
+// poll changed the word meanwhile: the poll body then polls it as it is.
+// Linked only with a clock that counts (arm_on_clock.cpp); called only
+// where kSteadyBase.
+int32_t ArmOnClock(uint32_t* word, uint32_t hsec, bool periodic) DELAYGATE_WEAK_REFERENCE;
+
+// Whether the build's base counts (DELAYGATE_TIME_BASE_COUNTS: the steady
+// base on hosts), so that every timer it runs is a timer of days and the
+// code for days is always linked: each poll body then makes the checks of
+// OnClock itself, the running word of days as cheap as a deadline.
+constexpr bool kBaseCounts = DELAYGATE_TIME_BASE_COUNTS != 0;
+static_assert(!kBaseCounts || kSteadyBase, "a base that counts is a steady one");
+
 // PollFully, first for a poll on the clock of a word of days with a valid
 // delay or period: one that runs on at a dated reading of the clock, taken
 // now and made the latest, is answered -1 from that reading and a span,
 // storing nothing, the inline check's counterpart for words of days; one
 // that has ended is polled on from the same reading. An idle timer, where
 // the clock counts, is armed by ArmOnClock. Anything else goes to
-// PollFully. Defined beside the code for days, only where kSteadyBase.
+// PollFully. `seen` is the word as the poll loaded it; `pos(word)` names
+// the timer for a misuse report. Always inlined: where kBaseCounts, in
+// each poll body; elsewhere where kSteadyBase (Arduino's millis(), whose
+// timers of days are rare and whose code for days a sketch links only
+// when it runs one), in PollOnClock.
+template <typename Pos>
+[[gnu::always_inline]] inline int32_t OnClock(uint32_t* word, uint32_t seen, int32_t hsec, How how, Pos pos,
+                                              uint32_t now) {
+    if (WithinHalfADay(hsec) && !IsGiven(how)) {
+        if (IsOfDays(seen)) {
+            const uint32_t dated = ClockDatedIfKept();
+            if (dated != kNoDay) { // else a clock of the time of day alone: PollFully reads it, and may refuse it
+                // Kept as the latest after the judgement, which need not
+                // wait for it.
+                if (RunsOnAt(seen, dated)) {
+                    InlineRemember(dated);
+                    return kStatusRunning;
+                }
+                Remember(dated);
+                const int32_t answer = PollOfDays(word, hsec, static_cast<How>(how | kHeldDated), pos(word), dated);
+                if (answer != kPollAgain) {
+                    return answer;
+                }
+            }
+        } else if (seen == 0 && Linked(&ArmOnClock)) {
+            // Idle, with a valid delay or period: misuse of nothing, so
+            // PollFully's judging would tell nothing before handing it to
+            // the code for days.
+            const int32_t answer = ArmOnClock(word, static_cast<uint32_t>(hsec), (how & DELAYGATE_POLL_EVERY) != 0);
+            if (answer != kPollAgain) {
+                return answer;
+            }
+        }
+    }
+    return PollFully(word, hsec, how, pos(word), now);
+}
+
+// OnClock out of line, where kSteadyBase but not kBaseCounts: defined
+// beside the code for days, and linked only with it.
 int32_t PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos,
                     uint32_t now) DELAYGATE_WEAK_REFERENCE;
+
 // A poll: the short path, then the whole way. A running timer whose
 // deadline lies ahead costs one load, one reading (the clock's, or with
 // DELAYGATE_POLL_AT the `now` given, which the caller checked) and one
@@ -214,7 +299,7 @@ int32_t PollOnClock(uint32_t* word, int32_t hsec, How how, int32_t pos,
 // whole way, starting from the reading taken, so that the poll reads the
 // clock as often as the whole way alone would. `pos(word)` names the
 // timer for a misuse report, asked only off the short path. On a steady
-// base the whole way starts at PollOnClock (kSteadyBase).
+// base the whole way starts at OnClock (kSteadyBase).
 template <typename Pos>
 [[gnu::always_inline]] inline int32_t Poll(uint32_t* word, int32_t hsec, How how, Pos pos, uint32_t now) {
     if (hsec == 0 && (how & DELAYGATE_POLL_NO_CANCEL) == 0) {
@@ -223,6 +308,9 @@ template <typename Pos>
     }
     const uint32_t seen = LoadWord(word);
     if (!Common(seen, hsec)) {
+        if (kBaseCounts) {
+            return OnClock(word, seen, hsec, how, pos, now);
+        }
         return (kSteadyBase && Linked(&PollOnClock) ? PollOnClock : PollFully)(word, hsec, how, pos(word), now);
     }
     const uint32_t reading = IsGiven(how) ? now : NowHundredths();
@@ -316,19 +404,6 @@ int32_t LeastLeft(const DelaygateTimer* timers, uint32_t count, How how, uint32_
 
 // LeastLeft at a moment already taken.
 int32_t LeastLeftAt(const DelaygateTimer* timers, uint32_t count, Moment* moment);
-
-// Makes dated reading `dated` the latest, which a time of day without a
-// day is placed beside. Stores only when it differs.
-void Remember(uint32_t dated);
-
-// A poll on the clock of an idle timer, with a valid delay or period
-// (periodic: a period), where the clock counts: armed as a word of days,
-// as PollOfDays would arm it. Answers kPollAgain, having read nothing,
-// where the clock does not count, and after both readings where another
-// poll changed the word meanwhile: the poll body then polls it as it is.
-// Linked only with a clock that counts (arm_on_clock.cpp); called only
-// where kSteadyBase.
-int32_t ArmOnClock(uint32_t* word, uint32_t hsec, bool periodic) DELAYGATE_WEAK_REFERENCE;
 
 // A dated reading of the installed counting clock, which becomes the
 // latest (as TakeMoment's), with the count it was read from in *count.
