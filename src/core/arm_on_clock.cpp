@@ -23,7 +23,7 @@ bool delaygate::JudgedByCount() { return true; }
 // of the two, as PollDated leaves it), and one compare-and-swap stores the
 // word. A clock that counts keeps a date, so neither reading is refused.
 // The end is worked out after the second reading, which then need not
-// wait for it.
+// wait for it, and judged without the span's multiplication.
 int32_t delaygate::ArmOnClock(uint32_t* word, uint32_t hsec, bool periodic) {
     if (!ClockCounts()) {
         return kPollAgain;
@@ -31,15 +31,14 @@ int32_t delaygate::ArmOnClock(uint32_t* word, uint32_t hsec, bool periodic) {
     const uint32_t first = ClockDatedIfKept();
     const uint32_t second = ClockDatedIfKept();
     const uint32_t end = Advance(first, hsec);
-    Remember(second);
+    InlineRemember(second);
     uint32_t next = kOfDays | end;
     int32_t answer = kStatusRunning;
-    const uint32_t span = Span(second, end);
-    if (span == 0 || span > kLongest) { // its end came by the second reading
+    if (!RunsOnAt(next, second)) { // its end came by the second reading
         if (!periodic) {
             return kStatusOver; // armed and over at once: stays idle
         }
-        const uint32_t late = span == 0 ? 0 : kHundredthsPerCycle - span;
+        const uint32_t late = LateBy(Span(second, end));
         next = kOfDays | Advance(second, AheadOnPhase(late, hsec)); // a whole period passed: runs on
         answer = kStatusOver;
     }
