@@ -246,8 +246,8 @@ static_assert(!kBaseCounts || kSteadyBase, "a base that counts is a steady one")
 
 // PollFully, first for a poll on the clock of a word of days with a valid
 // delay or period: one that runs on at a dated reading of the clock, taken
-// now and made the latest, is answered -1 from that reading and a span,
-// storing nothing, the inline check's counterpart for words of days; one
+// now and made the latest, is answered -1 from that reading and its
+// difference from the end (RunsOnAt), storing nothing, the inline check's counterpart for words of days; one
 // that has ended is polled on from the same reading. An idle timer, where
 // the clock counts, is armed by ArmOnClock. Anything else goes to
 // PollFully. `seen` is the word as the poll loaded it; `pos(word)` names
@@ -262,13 +262,11 @@ template <typename Pos>
         if (IsOfDays(seen)) {
             const uint32_t dated = ClockDatedIfKept();
             if (dated != kNoDay) { // else a clock of the time of day alone: PollFully reads it, and may refuse it
-                // Kept as the latest after the judgement, which need not
-                // wait for it.
-                if (RunsOnAt(seen, dated)) {
-                    InlineRemember(dated);
+                const bool runsOn = RunsOnAt(seen, dated);
+                InlineRemember(dated); // the answer need not wait for it
+                if (runsOn) {
                     return kStatusRunning;
                 }
-                Remember(dated);
                 const int32_t answer = PollOfDays(word, hsec, static_cast<How>(how | kHeldDated), pos(word), dated);
                 if (answer != kPollAgain) {
                     return answer;
