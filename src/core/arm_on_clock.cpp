@@ -12,10 +12,11 @@
 
 using namespace delaygate;
 
-#if DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY // kSteadyBase: PollOnClock, its one caller
+#if DELAYGATE_TIME_BASE == DELAYGATE_TIME_BASE_STEADY // kSteadyBase: OnClock, its one caller
 // Here, not in long_timer.cpp, where the base is steady: what links it
-// links this file too, and this file's use of Remember links the code for
-// days. Elsewhere ArmOnClock has no caller, and long_timer.cpp defines it.
+// links this file too, and this file's use of the latest dated reading,
+// defined there, links the code for days. Elsewhere ArmOnClock has no
+// caller, and long_timer.cpp defines it.
 bool delaygate::JudgedByCount() { return true; }
 
 // The arming PollDated would make, from the same two readings: the first

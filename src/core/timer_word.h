@@ -141,7 +141,7 @@ inline uint32_t AheadOnPhase(uint32_t late, uint32_t period) {
 constexpr How kHeldReading = 0x40;
 static_assert((kPollFlags & kHeldReading) == 0 && kHeldReading != kAnswersStatus, "a flag of its own");
 // With kHeldDated, the moment a poll of a word of days takes is `now`, a
-// dated reading of the clock that the poll took already (PollOnClock) and
+// dated reading of the clock that the poll took already (OnClock) and
 // made the latest: one reading serves the whole poll.
 constexpr How kHeldDated = 0x20;
 static_assert(((kPollFlags | kHeldReading | kAnswersStatus) & kHeldDated) == 0, "a flag of its own");
@@ -247,14 +247,14 @@ static_assert(!kBaseCounts || kSteadyBase, "a base that counts is a steady one")
 // PollFully, first for a poll on the clock of a word of days with a valid
 // delay or period: one that runs on at a dated reading of the clock, taken
 // now and made the latest, is answered -1 from that reading and its
-// difference from the end (RunsOnAt), storing nothing, the inline check's counterpart for words of days; one
-// that has ended is polled on from the same reading. An idle timer, where
-// the clock counts, is armed by ArmOnClock. Anything else goes to
-// PollFully. `seen` is the word as the poll loaded it; `pos(word)` names
-// the timer for a misuse report. Always inlined: where kBaseCounts, in
-// each poll body; elsewhere where kSteadyBase (Arduino's millis(), whose
-// timers of days are rare and whose code for days a sketch links only
-// when it runs one), in PollOnClock.
+// difference from the end (RunsOnAt), storing nothing, the inline check's
+// counterpart for words of days; one that has ended is polled on from the
+// same reading. An idle timer, where the clock counts, is armed by
+// ArmOnClock. Anything else goes to PollFully. `seen` is the word as the
+// poll loaded it; `pos(word)` names the timer for a misuse report. Always
+// inlined: where kBaseCounts, in each poll body; elsewhere where
+// kSteadyBase (Arduino's millis(), whose timers of days are rare and whose
+// code for days a sketch links only when it runs one), in PollOnClock.
 template <typename Pos>
 [[gnu::always_inline]] inline int32_t OnClock(uint32_t* word, uint32_t seen, int32_t hsec, How how, Pos pos,
                                               uint32_t now) {
